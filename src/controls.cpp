@@ -1,0 +1,61 @@
+#include "controls.h"
+
+#include "glut_wrap.h"
+#include "state.h"
+
+void mouseFcn(int /*button*/, int state, int x, int y)
+{
+    if (state == GLUT_DOWN) {
+        // A press re-anchors the drag, even during one.
+        rotating = true;
+        prevX = x;
+        prevY = y;
+    } else if (state == GLUT_UP) {
+        // A release ends the drag even if another button is still held.
+        rotating = false;
+    }
+}
+
+void mouseMoving(int x, int y)
+{
+    if (!rotating) {
+        return;
+    }
+    const int dx = x - prevX;
+    const int dy = y - prevY;
+    prevX = x;
+    prevY = y;
+    angToY += dx;
+    angToX += dy;
+    glutPostRedisplay();
+}
+
+void keyboardFcn(unsigned char key, int /*x*/, int /*y*/)
+{
+    if (key == ' ') {
+        angToY = 0;
+        angToX = 0;
+    }
+    glutPostRedisplay();
+}
+
+void specialKeyFcn(int key, int /*x*/, int /*y*/)
+{
+    switch (key) {
+    case GLUT_KEY_LEFT:
+        --angToY;
+        break;
+    case GLUT_KEY_UP:
+        --angToX;
+        break;
+    case GLUT_KEY_RIGHT:
+        ++angToY;
+        break;
+    case GLUT_KEY_DOWN:
+        ++angToX;
+        break;
+    default:
+        break;
+    }
+    glutPostRedisplay();
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. The tests start X
+# servers of their own and never touch the user's display.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/deps.sh
+
+flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
+    xvfb xauth libgtest-dev libx11-dev libxtst-dev
+
+build=${FLAG_VIEWER_TEST_BUILD:-build/test}
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
+    -DFLAG_VIEWER_WERROR="$werror"
+cmake --build "$build" --parallel "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120

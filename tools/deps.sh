@@ -1,0 +1,35 @@
+# Installs the Debian packages a task needs, when they are missing.
+# Sourced by run.sh and test.sh: flag_viewer_need PACKAGE...
+# On a machine without apt it lists what is needed and goes on, so that a
+# build that finds everything elsewhere still works.
+
+flag_viewer_need() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "flag-viewer needs: ${missing[*]} (or their equivalents); no apt-get here, trying the build anyway." >&2
+        return 0
+    fi
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "flag-viewer needs: ${missing[*]}; run as root or install sudo." >&2
+            return 1
+        fi
+    fi
+    echo "Installing: ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" || return 1
+}
+
+# What building and running the viewer takes.
+FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)

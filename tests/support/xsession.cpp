@@ -1,0 +1,472 @@
+#include <X11/Xlib.h>
+// Xlib first: the header below declares its types without it.
+#include "xsession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef FLAG_VIEWER_BUILD_BIN
+#define FLAG_VIEWER_BUILD_BIN "flag-viewer"
+#endif
+
+extern char** environ;
+
+namespace fvtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// X errors are expected in tests that break the display on purpose (a window
+// that has gone, a grab of a window larger than the screen); they must not
+// end the test process the way Xlib's default handler does.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int ignoreIOError(Display*)
+{
+    // Xlib exits after this returns; a test whose server died is over anyway.
+    std::fprintf(stderr, "fvtest: the test's own X connection was lost\n");
+    std::_Exit(3);
+}
+
+void pause()
+{
+    std::this_thread::sleep_for(milliseconds(5));
+}
+
+// fork + exec with the given environment additions; fds[i] becomes fd i in
+// the child for i < fds.size() (-1: /dev/null).
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::vector<int>& fds)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool overridden = false;
+        for (const auto& add : env) {
+            if (entry.compare(0, add.find('=') + 1, add, 0, add.find('=') + 1) == 0) {
+                overridden = true;
+            }
+        }
+        if (!overridden) {
+            envStrings.push_back(entry);
+        }
+    }
+    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : envStrings) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        // Move the wanted descriptors above the range first so that dup2 into
+        // place cannot clobber one still to be moved.
+        std::vector<int> moved;
+        for (int fd : fds) {
+            moved.push_back(fd < 0 ? devNull : fcntl(fd, F_DUPFD, 64));
+        }
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            dup2(moved[i], static_cast<int>(i));
+        }
+        for (int fd = static_cast<int>(moved.size()); fd < 1024; ++fd) {
+            close(fd);
+        }
+        execve(args[0], args.data(), envp.data());
+        std::_Exit(127);
+    }
+    return pid;
+}
+
+std::string readAvailable(int fd)
+{
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
+std::string which(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+std::string viewerPath()
+{
+    const char* bin = std::getenv("FLAG_VIEWER_BIN");
+    return bin != nullptr && *bin != '\0' ? bin : FLAG_VIEWER_BUILD_BIN;
+}
+
+XServer::XServer(int width, int height)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -displayfd picks a free display number and writes it on fd 3, so tests
+    // running side by side never share a server.
+    pid_ = spawn({which("Xvfb"), "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                 {}, {-1, -1, -1, fds[1]});
+    close(fds[1]);
+
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        if (poll(&p, 1, 100) > 0) {
+            char buf[32];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        kill();
+        throw std::runtime_error("Xvfb did not start");
+    }
+    name_ = ":" + number.substr(0, number.find('\n'));
+
+    XSetErrorHandler(ignoreXError);
+    XSetIOErrorHandler(ignoreIOError);
+    dpy_ = XOpenDisplay(name_.c_str());
+    if (dpy_ == nullptr) {
+        kill();
+        throw std::runtime_error("cannot connect to " + name_);
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+        throw std::runtime_error("no XTest on " + name_);
+    }
+}
+
+XServer::~XServer()
+{
+    if (dpy_ != nullptr) {
+        XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+    }
+    kill();
+}
+
+void XServer::kill()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+Program::Program(const XServer& x, const std::string& path, const std::vector<std::string>& args)
+{
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = spawn(argv, {"DISPLAY=" + x.name()}, {-1, out[1], err[1]});
+    close(out[1]);
+    close(err[1]);
+    outFd_ = out[0];
+    errFd_ = err[0];
+    fcntl(outFd_, F_SETFL, O_NONBLOCK);
+    fcntl(errFd_, F_SETFL, O_NONBLOCK);
+}
+
+Program::~Program()
+{
+    if (running()) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(outFd_);
+    close(errFd_);
+}
+
+void Program::drain()
+{
+    out_ += readAvailable(outFd_);
+    err_ += readAvailable(errFd_);
+}
+
+bool Program::running()
+{
+    if (status_) {
+        return false;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        drain();
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> Program::waitExit(milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (running() && Clock::now() < deadline) {
+        drain();
+        pause();
+    }
+    return status_;
+}
+
+std::string Program::stderrText()
+{
+    drain();
+    return err_;
+}
+
+std::string Program::stdoutText()
+{
+    drain();
+    return out_;
+}
+
+long Program::cpuTicks() const
+{
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) {
+            utime = std::stol(field);
+        } else if (i == 15) {
+            stime = std::stol(field);
+        }
+    }
+    return utime + stime;
+}
+
+long Program::residentKb() const
+{
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+std::string windowTitle(Display* dpy, Window w)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(dpy, w, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+Window findWindow(Display* dpy, const std::string& title, milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    do {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = None;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && found == None; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(dpy, children[i], &a) != 0 && a.map_state == IsViewable &&
+                    windowTitle(dpy, children[i]) == title) {
+                    found = children[i];
+                }
+            }
+            XFree(children);
+        }
+        if (found != None) {
+            return found;
+        }
+        pause();
+    } while (Clock::now() < deadline);
+    return None;
+}
+
+Geometry windowGeometry(Display* dpy, Window w)
+{
+    Geometry g;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, w, &a) == 0) {
+        return g;
+    }
+    Window child = 0;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &g.x, &g.y, &child);
+    g.width = a.width;
+    g.height = a.height;
+    return g;
+}
+
+Image grab(Display* dpy, Window w)
+{
+    Image image;
+    const Geometry g = windowGeometry(dpy, w);
+    if (g.width <= 0 || g.height <= 0) {
+        return image;
+    }
+    XImage* x = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height),
+                          AllPlanes, ZPixmap);
+    if (x == nullptr) {
+        return image;
+    }
+    image.width = g.width;
+    image.height = g.height;
+    image.rgb.resize(static_cast<std::size_t>(g.width) * g.height * 3);
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        const unsigned long v = (pixel >> shift) & mask;
+        return static_cast<std::uint8_t>(mask == 0 ? 0 : v * 255 / mask);
+    };
+    std::size_t i = 0;
+    for (int y = 0; y < g.height; ++y) {
+        for (int xx = 0; xx < g.width; ++xx) {
+            const unsigned long p = XGetPixel(x, xx, y);
+            image.rgb[i++] = channel(p, x->red_mask);
+            image.rgb[i++] = channel(p, x->green_mask);
+            image.rgb[i++] = channel(p, x->blue_mask);
+        }
+    }
+    XDestroyImage(x);
+    return image;
+}
+
+bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image&)>& done,
+                    milliseconds timeout, Image* last)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        Image image = grab(dpy, w);
+        const bool ok = image.width > 0 && done(image);
+        if (last != nullptr) {
+            *last = std::move(image);
+        }
+        if (ok) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        pause();
+    }
+}
+
+void movePointer(Display* dpy, Window w, int x, int y)
+{
+    const Geometry g = windowGeometry(dpy, w);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), g.x + x, g.y + y, CurrentTime);
+    XSync(dpy, False);
+}
+
+void pressButton(Display* dpy, unsigned button)
+{
+    XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+    XSync(dpy, False);
+}
+
+void releaseButton(Display* dpy, unsigned button)
+{
+    XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+    XSync(dpy, False);
+}
+
+void pressKey(Display* dpy, unsigned long keysym)
+{
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keysym), True, CurrentTime);
+    XSync(dpy, False);
+}
+
+void releaseKey(Display* dpy, unsigned long keysym)
+{
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keysym), False, CurrentTime);
+    XSync(dpy, False);
+}
+
+void tapKey(Display* dpy, unsigned long keysym)
+{
+    pressKey(dpy, keysym);
+    releaseKey(dpy, keysym);
+}
+
+void closeWindow(Display* dpy, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+    XSync(dpy, False);
+}
+
+void resizeWindow(Display* dpy, Window w, int width, int height)
+{
+    XResizeWindow(dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy, False);
+}
+
+} // namespace fvtest

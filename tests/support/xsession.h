@@ -1,0 +1,128 @@
+// Test support: a private X server, the program under test on it, its window's
+// pixels, and input sent through XTest as a real mouse and keyboard would.
+//
+// Every end-to-end test makes its own XServer, so no window of an earlier test
+// is ever found and the user's display is never touched.
+#pragma once
+
+#include "image.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Xlib's own types, declared without its header: Xlib's macros (None, Bool,
+// Status, ...) clash with test frameworks. Key symbols come from
+// <X11/keysym.h>, which defines nothing else.
+struct _XDisplay;
+using Display = _XDisplay;
+using Window = unsigned long;
+
+namespace fvtest {
+
+using std::chrono::milliseconds;
+
+// No window: what findWindow gives when none appeared in time.
+constexpr Window noWindow = 0;
+
+// The viewer's executable: $FLAG_VIEWER_BIN if set, else the one this build made.
+std::string viewerPath();
+
+// Xvfb on a free display number, with one screen of the given size.
+class XServer {
+  public:
+    explicit XServer(int width = 1280, int height = 1024);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& name() const
+    {
+        return name_;
+    } // ":N"
+    Display* display() const
+    {
+        return dpy_;
+    } // the test's own connection
+    pid_t pid() const
+    {
+        return pid_;
+    }
+    void kill(); // SIGKILL, as a crash would; the test's connection is dropped
+
+  private:
+    std::string name_;
+    Display* dpy_ = nullptr;
+    pid_t pid_ = -1;
+};
+
+// A process started with DISPLAY set to a server; standard output and error
+// are collected. The destructor kills it if it still runs.
+class Program {
+  public:
+    Program(const XServer& x, const std::string& path, const std::vector<std::string>& args = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const
+    {
+        return pid_;
+    }
+    bool running();
+    // The wait status once the process has ended within the timeout.
+    std::optional<int> waitExit(milliseconds timeout);
+    std::string stderrText();
+    std::string stdoutText();
+    // CPU ticks (user + system) the process has used so far.
+    long cpuTicks() const;
+    // Resident set size in kB.
+    long residentKb() const;
+
+  private:
+    void drain();
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    std::string out_;
+    std::string err_;
+    std::optional<int> status_;
+};
+
+struct Geometry {
+    int x = 0; // client area's top-left corner, in root coordinates
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The top-level window with this title, once it is mapped; noWindow on time-out.
+Window findWindow(Display* dpy, const std::string& title, milliseconds timeout = milliseconds(10000));
+std::string windowTitle(Display* dpy, Window w);
+Geometry windowGeometry(Display* dpy, Window w);
+
+// The window's current pixels, top row first.
+Image grab(Display* dpy, Window w);
+
+// Grabs until done(image) holds or the timeout passes; the last image grabbed
+// is left in *last. Pictures change only when the program has drawn, so tests
+// poll instead of sleeping.
+bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image&)>& done,
+                    milliseconds timeout = milliseconds(5000), Image* last = nullptr);
+
+// Input through XTest. Positions are in the window's own pixels.
+void movePointer(Display* dpy, Window w, int x, int y);
+void pressButton(Display* dpy, unsigned button);
+void releaseButton(Display* dpy, unsigned button);
+void pressKey(Display* dpy, unsigned long keysym);
+void releaseKey(Display* dpy, unsigned long keysym);
+void tapKey(Display* dpy, unsigned long keysym);
+
+// Window manager's part, done by hand: there is no window manager.
+void closeWindow(Display* dpy, Window w); // WM_DELETE_WINDOW, as a close button sends
+void resizeWindow(Display* dpy, Window w, int width, int height);
+
+} // namespace fvtest

@@ -450,6 +450,18 @@ void tapKey(Display* dpy, unsigned long keysym)
     releaseKey(dpy, keysym);
 }
 
+std::string sanitizerReport(const std::string& stderrText)
+{
+    std::istringstream lines(stderrText);
+    std::string line, report;
+    while (std::getline(lines, line)) {
+        if (line.find("Sanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos) {
+            report += line + "\n";
+        }
+    }
+    return report;
+}
+
 void closeWindow(Display* dpy, Window w)
 {
     XEvent e{};

@@ -121,6 +121,11 @@ void pressKey(Display* dpy, unsigned long keysym);
 void releaseKey(Display* dpy, unsigned long keysym);
 void tapKey(Display* dpy, unsigned long keysym);
 
+// The part of a program's standard error that a sanitizer wrote (AddressSanitizer,
+// LeakSanitizer, UndefinedBehaviorSanitizer), or "" when there is none. Tests
+// of a sanitized build fail on any.
+std::string sanitizerReport(const std::string& stderrText);
+
 // Window manager's part, done by hand: there is no window manager.
 void closeWindow(Display* dpy, Window w); // WM_DELETE_WINDOW, as a close button sends
 void resizeWindow(Display* dpy, Window w, int width, int height);

@@ -1,0 +1,481 @@
+// The rotation controls, driven directly against the program state.
+//
+// The controls' only call into GLUT is glutPostRedisplay. This executable
+// defines that function itself, so the controls' calls land here and are
+// counted instead of reaching the library (which would end the process, as
+// GLUT was never initialised). A redisplay is thus observed, not inferred.
+#include "controls.h"
+#include "glut_wrap.h"
+#include "state.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int redisplayRequests = 0;
+
+} // namespace
+
+extern "C" void glutPostRedisplay(void)
+{
+    ++redisplayRequests;
+}
+
+namespace {
+
+// GLUT's codes, written out as numbers so that a handler using the wrong
+// constant cannot agree with the test by sharing it.
+constexpr int buttonDown = 0;
+constexpr int buttonUp = 1;
+constexpr int keyLeft = 100;
+constexpr int keyUp = 101;
+constexpr int keyRight = 102;
+constexpr int keyDown = 103;
+
+// Everything in the program state that a handler could write.
+struct Snapshot {
+    int winWidth;
+    int winHeight;
+    int range;
+    int sides;
+    int prevX;
+    int prevY;
+    int angToX;
+    int angToY;
+    bool rotating;
+
+    bool operator==(const Snapshot& o) const
+    {
+        return winWidth == o.winWidth && winHeight == o.winHeight && range == o.range && sides == o.sides &&
+               prevX == o.prevX && prevY == o.prevY && angToX == o.angToX && angToY == o.angToY &&
+               rotating == o.rotating;
+    }
+};
+
+void PrintTo(const Snapshot& s, std::ostream* os)
+{
+    *os << "{win " << s.winWidth << "x" << s.winHeight << ", range " << s.range << ", sides " << s.sides
+        << ", prev (" << s.prevX << ", " << s.prevY << "), angToX " << s.angToX << ", angToY " << s.angToY
+        << ", rotating " << std::boolalpha << s.rotating << "}";
+}
+
+Snapshot snapshot()
+{
+    return {winWidth, winHeight, range, sides, prevX, prevY, angToX, angToY, rotating};
+}
+
+struct Pos {
+    int x;
+    int y;
+};
+
+class ControlsTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        resetState();
+    }
+
+    // The program's initial state, and no redisplay asked for yet.
+    static void resetState()
+    {
+        winWidth = 300;
+        winHeight = 266;
+        range = 1;
+        sides = 24;
+        prevX = 0;
+        prevY = 0;
+        angToX = 0;
+        angToY = 0;
+        rotating = false;
+        redisplayRequests = 0;
+    }
+
+    static void press(int button, Pos p)
+    {
+        mouseFcn(button, buttonDown, p.x, p.y);
+    }
+
+    static void release(int button, Pos p)
+    {
+        mouseFcn(button, buttonUp, p.x, p.y);
+    }
+
+    static void moveTo(Pos p)
+    {
+        mouseMoving(p.x, p.y);
+    }
+};
+
+template <class Case> class ControlsTable : public ControlsTest, public ::testing::WithParamInterface<Case> {
+};
+
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+// --- Mouse buttons ----------------------------------------------------------
+
+struct ButtonCase {
+    std::string name;
+    int button;
+    int state;
+    bool dragging; // before the event
+    bool rotatingAfter;
+    bool anchoredAtEvent; // prevX/prevY moved to the event's position
+};
+
+std::vector<ButtonCase> buttonCases()
+{
+    struct Button {
+        const char* name;
+        int code;
+    };
+    // Left, middle, right, the wheel's two "buttons" and one beyond.
+    const Button buttons[] = {{"Left", 0},    {"Middle", 1},    {"Right", 2},
+                              {"WheelUp", 3}, {"WheelDown", 4}, {"Extra7", 7}};
+    struct Transition {
+        const char* name;
+        int state;
+        bool dragging;
+        bool rotatingAfter;
+        bool anchored;
+    };
+    const Transition transitions[] = {
+        {"DownWhenIdle", buttonDown, false, true, true},
+        {"DownWhileDragging", buttonDown, true, true, true},
+        {"UpWhileDragging", buttonUp, true, false, false},
+        {"UpWhenIdle", buttonUp, false, false, false},
+        {"State2WhenIdle", 2, false, false, false},
+        {"State2WhileDragging", 2, true, true, false},
+        {"StateMinus1WhileDragging", -1, true, true, false},
+        {"State7WhenIdle", 7, false, false, false},
+    };
+    std::vector<ButtonCase> cases;
+    for (const auto& b : buttons) {
+        for (const auto& t : transitions) {
+            cases.push_back({std::string(b.name) + "_" + t.name, b.code, t.state, t.dragging, t.rotatingAfter,
+                             t.anchored});
+        }
+    }
+    return cases;
+}
+
+using MouseButton = ControlsTable<ButtonCase>;
+
+TEST_P(MouseButton, ChangesOnlyTheDragStateAndNeverRedraws)
+{
+    const ButtonCase& c = GetParam();
+    const Pos before{40, 60};
+    const Pos event{123, 77};
+    angToX = 15;
+    angToY = -8;
+    prevX = before.x;
+    prevY = before.y;
+    rotating = c.dragging;
+    Snapshot expected = snapshot();
+    expected.rotating = c.rotatingAfter;
+    if (c.anchoredAtEvent) {
+        expected.prevX = event.x;
+        expected.prevY = event.y;
+    }
+
+    mouseFcn(c.button, c.state, event.x, event.y);
+
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(redisplayRequests, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseButton, ::testing::ValuesIn(buttonCases()), caseName<ButtonCase>);
+
+// --- Drags ------------------------------------------------------------------
+
+TEST_F(ControlsTest, MotionWhileIdleChangesNothing)
+{
+    struct Setup {
+        const char* name;
+        void (*prepare)();
+    };
+    const Setup setups[] = {
+        {"before any input", [] {}},
+        {"after press and release",
+         [] {
+             press(0, {10, 10});
+             moveTo({30, 20});
+             release(0, {30, 20});
+         }},
+        {"after a release alone",
+         [] {
+             release(2, {5, 5});
+         }},
+        {"after an unknown button state", [] { mouseFcn(0, 2, 50, 50); }},
+    };
+    const Pos motions[] = {{0, 0}, {299, 265}, {150, 1}, {-40, 500}, {100000, -100000}};
+    for (const auto& s : setups) {
+        SCOPED_TRACE(s.name);
+        resetState();
+        s.prepare();
+        const Snapshot before = snapshot();
+        redisplayRequests = 0;
+        for (const auto& m : motions) {
+            moveTo(m);
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(redisplayRequests, 0);
+    }
+}
+
+struct RouteCase {
+    std::string name;
+    Pos press;
+    std::vector<Pos> route; // motion events, in order
+};
+
+using DragRoute = ControlsTable<RouteCase>;
+
+// One degree per pixel of total movement, whatever happened in between, and
+// one redisplay per motion event.
+TEST_P(DragRoute, TurnsByTheTotalDisplacement)
+{
+    const RouteCase& c = GetParam();
+    angToX = 7;
+    angToY = -20;
+    press(0, c.press);
+    for (const auto& p : c.route) {
+        moveTo(p);
+    }
+    const Pos end = c.route.back();
+    release(0, end);
+
+    EXPECT_EQ(angToY, -20 + (end.x - c.press.x));
+    EXPECT_EQ(angToX, 7 + (end.y - c.press.y));
+    EXPECT_FALSE(rotating);
+    EXPECT_EQ(redisplayRequests, static_cast<int>(c.route.size()));
+}
+
+std::vector<Pos> unitSteps(Pos from, Pos to)
+{
+    std::vector<Pos> steps;
+    Pos p = from;
+    while (p.x != to.x || p.y != to.y) {
+        p.x += (to.x > p.x) - (to.x < p.x);
+        p.y += (to.y > p.y) - (to.y < p.y);
+        steps.push_back(p);
+    }
+    return steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, DragRoute,
+    ::testing::Values(
+        RouteCase{"TenRightFiveDownInOneEvent", {100, 100}, {{110, 105}}},
+        RouteCase{"TenRightFiveDownPixelByPixel", {100, 100}, unitSteps({100, 100}, {110, 105})},
+        RouteCase{"TenRightFiveDownViaADetour", {100, 100}, {{90, 130}, {250, 20}, {111, 104}, {110, 105}}},
+        RouteCase{"RestingEventsInBetween", {100, 100}, {{100, 100}, {105, 100}, {105, 100}, {110, 105}}},
+        RouteCase{"LeftAndUpIsNegative", {200, 200}, {{150, 180}, {120, 170}}},
+        RouteCase{"OutsideTheWindow", {5, 5}, {{-30, -12}, {-300, 400}, {350, -2}}},
+        RouteCase{"BackToThePressPoint", {60, 80}, {{90, 20}, {10, 200}, {60, 80}}},
+        RouteCase{"FullTurnAndMore", {0, 130}, unitSteps({0, 130}, {400, 130})}),
+    caseName<RouteCase>);
+
+TEST_F(ControlsTest, SecondPressReanchorsWithoutAJump)
+{
+    press(0, {10, 10});
+    moveTo({20, 14});
+    ASSERT_EQ(angToY, 10);
+    ASSERT_EQ(angToX, 4);
+
+    press(2, {200, 150});
+    EXPECT_EQ(angToY, 10);
+    EXPECT_EQ(angToX, 4);
+    EXPECT_EQ(redisplayRequests, 1);
+
+    moveTo({203, 149});
+    EXPECT_EQ(angToY, 13);
+    EXPECT_EQ(angToX, 3);
+    EXPECT_TRUE(rotating);
+}
+
+TEST_F(ControlsTest, EitherReleaseEndsADragOfTwoButtons)
+{
+    const struct {
+        const char* name;
+        int released;
+    } cases[] = {{"first button released", 0}, {"second button released", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetState();
+        press(0, {10, 10});
+        press(2, {30, 30});
+        moveTo({35, 32});
+        release(c.released, {35, 32});
+        const Snapshot stopped = snapshot();
+        const int requests = redisplayRequests;
+
+        moveTo({90, 90}); // the other button is still held
+        moveTo({0, 200});
+
+        EXPECT_FALSE(rotating);
+        EXPECT_EQ(snapshot(), stopped);
+        EXPECT_EQ(angToY, 5);
+        EXPECT_EQ(angToX, 2);
+        EXPECT_EQ(redisplayRequests, requests);
+    }
+}
+
+TEST_F(ControlsTest, SpaceDuringADragResetsAndTheDragGoesOnFromFaceOn)
+{
+    press(0, {50, 50});
+    moveTo({80, 60});
+    ASSERT_EQ(angToY, 30);
+    ASSERT_EQ(angToX, 10);
+
+    keyboardFcn(' ', 80, 60);
+    EXPECT_EQ(angToY, 0);
+    EXPECT_EQ(angToX, 0);
+    EXPECT_TRUE(rotating);
+
+    moveTo({85, 62});
+    EXPECT_EQ(angToY, 5);
+    EXPECT_EQ(angToX, 2);
+    EXPECT_EQ(redisplayRequests, 3);
+}
+
+TEST_F(ControlsTest, KeysAndDragsAddUpOnTheSameAngles)
+{
+    for (int i = 0; i < 3; ++i) {
+        specialKeyFcn(keyRight, 0, 0);
+    }
+    specialKeyFcn(keyUp, 0, 0);
+    press(1, {100, 100});
+    moveTo({90, 120});
+    specialKeyFcn(keyDown, 0, 0);
+    specialKeyFcn(keyDown, 0, 0);
+    moveTo({95, 118});
+    release(1, {95, 118});
+
+    EXPECT_EQ(angToY, 3 - 5);
+    EXPECT_EQ(angToX, -1 + 18 + 2);
+    EXPECT_EQ(redisplayRequests, 4 + 2 + 2);
+}
+
+// --- Keys -------------------------------------------------------------------
+
+struct SpecialKeyCase {
+    std::string name;
+    int key;
+    int dAngToX;
+    int dAngToY;
+};
+
+using SpecialKey = ControlsTable<SpecialKeyCase>;
+
+TEST_P(SpecialKey, TurnsOneDegreeOrNotAtAllAndAlwaysRedraws)
+{
+    const SpecialKeyCase& c = GetParam();
+    // Mid-drag, with the pointer elsewhere: the key's position must not
+    // touch the drag anchor.
+    angToX = 33;
+    angToY = -361;
+    press(0, {12, 34});
+    Snapshot expected = snapshot();
+    expected.angToX += c.dAngToX;
+    expected.angToY += c.dAngToY;
+
+    specialKeyFcn(c.key, 250, 5);
+
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(redisplayRequests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SpecialKey,
+    ::testing::Values(SpecialKeyCase{"Left", keyLeft, 0, -1}, SpecialKeyCase{"Up", keyUp, -1, 0},
+                      SpecialKeyCase{"Right", keyRight, 0, 1}, SpecialKeyCase{"Down", keyDown, 1, 0},
+                      SpecialKeyCase{"F1", 1, 0, 0}, SpecialKeyCase{"F12", 12, 0, 0},
+                      SpecialKeyCase{"PageUp", 104, 0, 0}, SpecialKeyCase{"Insert", 108, 0, 0},
+                      SpecialKeyCase{"Delete", 111, 0, 0}, SpecialKeyCase{"ShiftL", 112, 0, 0},
+                      SpecialKeyCase{"CodeZero", 0, 0, 0}, SpecialKeyCase{"Code99", 99, 0, 0},
+                      SpecialKeyCase{"Negative", -100, 0, 0}, SpecialKeyCase{"LargeCode", 0x10066, 0, 0}),
+    caseName<SpecialKeyCase>);
+
+struct KeyCase {
+    std::string name;
+    unsigned char key;
+    bool resets;
+};
+
+using OrdinaryKey = ControlsTable<KeyCase>;
+
+TEST_P(OrdinaryKey, OnlySpaceResetsAndEveryKeyRedraws)
+{
+    const KeyCase& c = GetParam();
+    angToX = 25;
+    angToY = -40;
+    prevX = 3;
+    prevY = 4;
+    Snapshot expected = snapshot();
+    if (c.resets) {
+        expected.angToX = 0;
+        expected.angToY = 0;
+    }
+
+    keyboardFcn(c.key, 200, 100);
+
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(redisplayRequests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, OrdinaryKey,
+                         ::testing::Values(KeyCase{"Space", 32, true}, KeyCase{"Escape", 27, false},
+                                           KeyCase{"LowerQ", 'q', false}, KeyCase{"UpperQ", 'Q', false},
+                                           KeyCase{"Digit0", '0', false}, KeyCase{"Return", 13, false},
+                                           KeyCase{"Tab", 9, false}, KeyCase{"Backspace", 8, false},
+                                           KeyCase{"Delete", 127, false}, KeyCase{"Nul", 0, false},
+                                           KeyCase{"NoBreakSpace", 160, false},
+                                           KeyCase{"Code255", 255, false}),
+                         caseName<KeyCase>);
+
+TEST_F(ControlsTest, SpaceFromFaceOnStillRedraws)
+{
+    keyboardFcn(' ', 0, 0);
+    EXPECT_EQ(angToX, 0);
+    EXPECT_EQ(angToY, 0);
+    EXPECT_EQ(redisplayRequests, 1);
+}
+
+struct RepeatCase {
+    std::string name;
+    int key;
+    int presses;
+    int angToX;
+    int angToY;
+};
+
+using HeldArrow = ControlsTable<RepeatCase>;
+
+// Every auto-repeat is one more call of the handler; the angles are never
+// wrapped at a full turn.
+TEST_P(HeldArrow, EachRepeatIsOneDegreeAndNothingWraps)
+{
+    const RepeatCase& c = GetParam();
+    for (int i = 0; i < c.presses; ++i) {
+        specialKeyFcn(c.key, i, -i);
+    }
+    EXPECT_EQ(angToX, c.angToX);
+    EXPECT_EQ(angToY, c.angToY);
+    EXPECT_EQ(redisplayRequests, c.presses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, HeldArrow,
+                         ::testing::Values(RepeatCase{"Right400", keyRight, 400, 0, 400},
+                                           RepeatCase{"Left400", keyLeft, 400, 0, -400},
+                                           RepeatCase{"Down720", keyDown, 720, 720, 0},
+                                           RepeatCase{"Up361", keyUp, 361, -361, 0}),
+                         caseName<RepeatCase>);
+
+} // namespace

@@ -57,5 +57,66 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, WindowPlacement,
                                          std::vector<std::string>{"--verbose", "flag.png", "-x", "42"},
                                          std::vector<std::string>{"-sync", "-geometry", "10x10"}));
 
+bool faceOn(const Image& i)
+{
+    return showsView(i, View{});
+}
+
+bool blank(const Image& i)
+{
+    for (std::size_t k = 3; k < i.rgb.size(); ++k) {
+        if (i.rgb[k] != i.rgb[k % 3]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// GLUT reshapes before the first display, so the very first frame already
+// has the projection: from the moment the window is mapped, every picture
+// it shows is either not yet drawn or the finished face-on flag, never the
+// flag filling the window as it would under no projection.
+TEST(FirstFrame, IsDrawnUnderTheProjection)
+{
+    Started s;
+    ASSERT_NE(s.window, noWindow);
+    Image last;
+    ASSERT_TRUE(waitForPicture(
+        s.x.display(), s.window, [](const Image& i) { return !blank(i); }, milliseconds(10000), &last));
+    const ProbeResult r = probeFlag(last, View{});
+    EXPECT_TRUE(r.ok) << "first picture drawn: " << r.firstMismatch;
+}
+
+// A window manager's close button sends WM_DELETE_WINDOW; GLUT then ends the
+// process as a normal exit.
+TEST(Lifetime, ClosingTheWindowEndsTheProcessWithStatusZero)
+{
+    Started s;
+    ASSERT_NE(s.window, noWindow);
+    ASSERT_TRUE(waitForPicture(s.x.display(), s.window, faceOn));
+    closeWindow(s.x.display(), s.window);
+    const auto status = s.viewer.waitExit(milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << "still running after the close request";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(s.viewer.stdoutText(), "");
+    EXPECT_EQ(sanitizerReport(s.viewer.stderrText()), "");
+}
+
+// Nothing wakes the program but input and redisplay requests: once the first
+// frame is up, it uses no CPU time at all until something happens.
+TEST(Lifetime, UsesNoCpuWhileNothingHappens)
+{
+    Started s;
+    ASSERT_NE(s.window, noWindow);
+    ASSERT_TRUE(waitForPicture(s.x.display(), s.window, faceOn));
+    // Let start-up's last events settle before measuring.
+    std::this_thread::sleep_for(milliseconds(200));
+    const long before = s.viewer.cpuTicks();
+    std::this_thread::sleep_for(milliseconds(3000));
+    EXPECT_EQ(s.viewer.cpuTicks() - before, 0);
+    EXPECT_TRUE(s.viewer.running());
+}
+
 } // namespace
 } // namespace fvtest

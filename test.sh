@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 . tools/deps.sh
 
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
-    xvfb xauth libgtest-dev libx11-dev libxtst-dev
+    xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev
 
 build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF

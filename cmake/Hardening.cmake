@@ -1,0 +1,56 @@
+# The hardening a Debian package gets from dpkg-buildflags: position-independent
+# executables, the strong stack protector, _FORTIFY_SOURCE, and full RELRO with
+# immediate binding. It is part of every build, not only the packaged one, so
+# that what the tests run is what users get.
+
+option(FLAG_VIEWER_HARDENING "Build with PIE, stack protector, _FORTIFY_SOURCE and full RELRO" ON)
+
+set(flag_viewer_hardening_flags)
+if(FLAG_VIEWER_HARDENING AND NOT MSVC)
+    # Newer Debian releases add these as well, and hardening-check asks for
+    # control-flow protection. Each only where the compiler has it for the
+    # target: -fcf-protection is x86's, -mbranch-protection Arm's.
+    include(CheckCXXCompilerFlag)
+    foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+        string(MAKE_C_IDENTIFIER "FLAG_VIEWER_HAS${flag}" have)
+        check_cxx_compiler_flag(${flag} ${have})
+        if(${have})
+            list(APPEND flag_viewer_hardening_flags ${flag})
+        endif()
+    endforeach()
+
+    # Without this CMake compiles position-independent code but links it
+    # without -pie.
+    include(CheckPIESupported)
+    check_pie_supported(OUTPUT_VARIABLE flag_viewer_pie_output LANGUAGES CXX)
+    if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+        message(WARNING "No position-independent executables with this toolchain:\n${flag_viewer_pie_output}")
+    endif()
+endif()
+
+# Hardening for one of the project's own targets.
+function(flag_viewer_hardening target)
+    if(NOT FLAG_VIEWER_HARDENING OR MSVC)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # glibc's checks need the optimiser (and warn without it), so Debug
+    # builds go without them. The -U first: a toolchain or CXXFLAGS that
+    # already define _FORTIFY_SOURCE would otherwise make a redefinition
+    # warning, an error under -Werror.
+    # -all rather than Debian's -strong: the program has no function that
+    # -strong would guard (no local arrays), so its binary would carry no
+    # canary at all and nothing would show that the protector is on. Guarding
+    # every function costs a few instructions a call.
+    target_compile_options(${target} PRIVATE
+        -fstack-protector-all
+        ${flag_viewer_hardening_flags}
+        -Werror=format-security
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    if(NOT APPLE)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+            target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+        endif()
+    endif()
+endfunction()

@@ -1,0 +1,99 @@
+# What makes flag-viewer a desktop program once installed: the menu entry, the
+# icons, the AppStream metainfo and the man page; and CPack's settings for a
+# Debian package of that install tree (cpack -G DEB in the build folder).
+
+# One id names the desktop entry, the icon and the metainfo alike, as
+# AppStream and the desktops that read it expect.
+set(FLAG_VIEWER_APP_ID example.flag_viewer.FlagViewer)
+
+set(flag_viewer_data ${PROJECT_SOURCE_DIR}/data)
+set(flag_viewer_icon ${flag_viewer_data}/icons/${FLAG_VIEWER_APP_ID}.svg)
+
+install(FILES ${flag_viewer_data}/${FLAG_VIEWER_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+configure_file(${flag_viewer_data}/${FLAG_VIEWER_APP_ID}.metainfo.xml.in
+    ${PROJECT_BINARY_DIR}/data/${FLAG_VIEWER_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/data/${FLAG_VIEWER_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+install(FILES ${flag_viewer_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The icon theme specification asks every application for at least a 48x48
+# PNG, and menus, panels and docks that cannot read SVG look for the size they
+# show. They are made from the SVG at build time, so they never drift from it.
+set(FLAG_VIEWER_ICON_SIZES 16 24 32 48 64 128 256)
+find_program(FLAG_VIEWER_RSVG_CONVERT rsvg-convert)
+if(FLAG_VIEWER_RSVG_CONVERT)
+    set(flag_viewer_pngs)
+    foreach(size IN LISTS FLAG_VIEWER_ICON_SIZES)
+        set(dir ${PROJECT_BINARY_DIR}/data/icons/${size}x${size})
+        set(png ${dir}/${FLAG_VIEWER_APP_ID}.png)
+        add_custom_command(OUTPUT ${png}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+            COMMAND ${FLAG_VIEWER_RSVG_CONVERT} --width ${size} --height ${size} --output ${png}
+                ${flag_viewer_icon}
+            DEPENDS ${flag_viewer_icon}
+            COMMENT "Icon ${size}x${size}"
+            VERBATIM)
+        list(APPEND flag_viewer_pngs ${png})
+        install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(flag-viewer-icons ALL DEPENDS ${flag_viewer_pngs})
+else()
+    message(STATUS "No rsvg-convert (Debian: librsvg2-bin): only the scalable icon is installed")
+endif()
+
+# Debian compresses manual pages with gzip -9n, which leaves out the name and
+# time so that the package is the same from one build to the next.
+if(UNIX)
+    find_program(FLAG_VIEWER_GZIP gzip)
+    set(flag_viewer_man ${PROJECT_SOURCE_DIR}/man/flag-viewer.1)
+    if(FLAG_VIEWER_GZIP)
+        set(flag_viewer_man_gz ${PROJECT_BINARY_DIR}/man/flag-viewer.1.gz)
+        add_custom_command(OUTPUT ${flag_viewer_man_gz}
+            COMMAND ${CMAKE_COMMAND} -E copy ${flag_viewer_man} ${PROJECT_BINARY_DIR}/man/flag-viewer.1
+            COMMAND ${FLAG_VIEWER_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/flag-viewer.1
+            DEPENDS ${flag_viewer_man}
+            VERBATIM)
+        add_custom_target(flag-viewer-man ALL DEPENDS ${flag_viewer_man_gz})
+        install(FILES ${flag_viewer_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    else()
+        install(FILES ${flag_viewer_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+endif()
+
+# The package. The homepage and the contact are set beside the project's name.
+set(CPACK_PACKAGE_NAME flag-viewer)
+set(CPACK_PACKAGE_VENDOR "The flag-viewer authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Wrapped for apt's and dpkg's 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Flag Viewer opens one window and draws a stylised national flag in it\n"
+    "with OpenGL: a red field, a dark-blue upper-left quarter and, in that\n"
+    "quarter, a white sun of twelve rays.\n"
+    "\n"
+    "Drag with a mouse button held, or press the arrow keys, to turn the flag\n"
+    "about the screen's horizontal and vertical axes; the space bar puts it\n"
+    "back face-on.")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(CPACK_GENERATOR DEB)
+else()
+    set(CPACK_GENERATOR ZIP)
+endif()
+set(CPACK_STRIP_FILES ON)
+# Directories as dpkg expects them, whatever the umask of the one who builds.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CPACK_PACKAGE_HOMEPAGE_URL}")
+# Depends from the libraries the binary links (freeglut, libGL, ...), through
+# dpkg-shlibdeps (Debian: dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

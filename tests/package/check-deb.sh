@@ -1,0 +1,94 @@
+# One check of the Debian package that make-deb.sh made, without installing it
+# on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [E2E_TEST]
+. "$(dirname "$0")/lib.sh"
+check=$1 debdir=$2 version=$3 id=$4 cxx=$5 e2e=${6:-}
+title="Showing National Flag"
+
+pkg_unpack "$debdir"
+root=$pkg_tmp/root
+
+# The program, started as the desktop's menu starts it: the entry's Exec line,
+# field codes dropped, found on PATH.
+start_from_menu() {
+    local exec_line
+    exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/{s/^Exec=//p}' "$root/usr/share/applications/$id.desktop")
+    [ -n "$exec_line" ] || fail "no Exec line in the package's desktop entry"
+    # shellcheck disable=SC2086 # the line is split into words as the menu does
+    set -- ${exec_line//%[fFuUick]/}
+    PATH=$root/usr/bin:$PATH "$@" >"$pkg_tmp/viewer.log" 2>&1 &
+    pkg_pids+=($!)
+    viewer=$!
+}
+
+window_info() {
+    xwininfo -name "$title" >"$pkg_tmp/xwininfo" 2>/dev/null
+}
+
+info() {
+    sed -n "s/^ *$1: *//p" "$pkg_tmp/xwininfo"
+}
+
+case $check in
+apt)
+    command -v apt-get >/dev/null || { echo "skipped: no apt-get here"; exit 77; }
+    # --simulate resolves the package and its dependencies as an install
+    # would, and changes nothing.
+    out=$(apt-get install --simulate --no-install-recommends "$deb" 2>&1) || fail "apt-get refuses $deb: $out"
+    echo "$out"
+    grep -Eq '^Inst flag-viewer |flag-viewer is already the newest version' <<<"$out" \
+        || fail "apt-get would not install flag-viewer"
+    ;;
+control)
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package)" = flag-viewer ] || fail "Package: $(field Package)"
+    # The upstream version, then the packaging revision.
+    [[ $(field Version) == "$version"-* ]] || fail "Version: $(field Version), not $version-..."
+    [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: '$(field Maintainer)', not 'Name <address>'"
+    description=$(field Description)
+    [ "$(wc -l <<<"$description")" -ge 2 ] || fail "Description has no long part: $description"
+    depends=$(field Depends)
+    echo "Depends: $depends"
+    # From dpkg-shlibdeps: the libraries the binary links, freeglut and GL
+    # (libGL or GLVND's libOpenGL/libGLX) among them.
+    for want in 'libglut[0-9.]*' 'libgl1|libopengl0|libglx0' 'libc6'; do
+        grep -Eq "(^|, )($want)( |,|$)" <<<"$depends" || fail "Depends names no $want: $depends"
+    done
+    # Desktops show the metainfo's newest release as the version.
+    grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" \
+        || fail "the metainfo lists no release $version"
+    ;;
+contents)
+    dpkg-deb -c "$deb" >"$pkg_tmp/contents"
+    for f in usr/bin/flag-viewer usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+        usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/flag-viewer.1.gz; do
+        grep -q " \./$f\$" "$pkg_tmp/contents" || fail "not in the package: $f"
+    done
+    # Everything under /usr, owned by root, the program executable by all and
+    # nothing writable by others.
+    awk '$6 != "./" && $6 !~ /^\.\/usr\// { print "outside /usr: " $6; bad = 1 }
+         $2 != "root/root" { print "not root-owned: " $6; bad = 1 }
+         substr($1, 9, 1) == "w" { print "writable by all: " $6; bad = 1 }
+         END { exit bad }' "$pkg_tmp/contents" || fail "package contents"
+    grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$pkg_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
+    ;;
+hardening)
+    pkg_hardening "$root/usr/bin/flag-viewer" "$cxx"
+    ;;
+window)
+    pkg_start_xvfb
+    start_from_menu
+    pkg_poll 20 window_info || { cat "$pkg_tmp/viewer.log" >&2; fail "no window titled '$title'"; }
+    [ "$(info Width)x$(info Height)" = 300x266 ] || fail "window is $(info Width)x$(info Height), not 300x266"
+    pos="$(info 'Absolute upper-left X'),$(info 'Absolute upper-left Y')"
+    [ "$pos" = 100,100 ] || fail "window is at $pos, not 100,100"
+    kill -0 "$viewer" || fail "the viewer ended"
+    ;;
+e2e)
+    [ -x "$e2e" ] || fail "no end-to-end test executable given"
+    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer "$e2e" || fail "the end-to-end tests fail on the packaged viewer"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
+echo "ok: $check"

@@ -1,0 +1,70 @@
+# Shared by the package checks: sourced, never run.
+
+set -euo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A fresh folder of this check's own, removed when the script ends, together
+# with whatever it started.
+pkg_tmp=$(mktemp -d "${TMPDIR:-/tmp}/flag-viewer-package.XXXXXX")
+pkg_pids=()
+pkg_cleanup() {
+    local pid
+    for pid in "${pkg_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$pkg_tmp"
+}
+trap pkg_cleanup EXIT
+
+# Polls a command every tenth of a second until it succeeds or the seconds
+# run out: pkg_poll SECONDS COMMAND...
+pkg_poll() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Starts Xvfb on a display number it picks itself and sets DISPLAY to it.
+pkg_start_xvfb() {
+    command -v Xvfb >/dev/null || fail "no Xvfb (Debian: xvfb)"
+    local fdfile=$pkg_tmp/xvfb.display
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$pkg_tmp/xvfb.log" &
+    pkg_pids+=($!)
+    pkg_poll 20 grep -q '[0-9]' "$fdfile" || { cat "$pkg_tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
+    export DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+}
+
+# Unpacks the one .deb in a folder into $pkg_tmp/root, as dpkg would lay it
+# out, and sets deb to its path.
+pkg_unpack() {
+    local debs=("$1"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $1, found: ${debs[*]}"
+    deb=${debs[0]}
+    mkdir "$pkg_tmp/root"
+    dpkg-deb -x "$deb" "$pkg_tmp/root"
+}
+
+# hardening-check on a binary. Control-flow protection is asked for only where
+# the C library's start-up objects carry the x86 IBT/SHSTK marking: the
+# linker marks a program only when every object in it is marked, and Debian
+# 12's are not, so no program linked there can pass that line whatever its
+# own code was compiled with. pkg_hardening BINARY COMPILER
+pkg_hardening() {
+    local binary=$1 cxx=$2 crt skip=()
+    command -v hardening-check >/dev/null || fail "no hardening-check (Debian: devscripts)"
+    crt=$("$cxx" -print-file-name=Scrt1.o)
+    if ! readelf -n "$crt" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+        echo "note: $crt carries no IBT/SHSTK marking, so control-flow protection is not asked for"
+        skip=(--nocfprotection)
+    fi
+    hardening-check "${skip[@]}" "$binary" || fail "hardening-check: $binary"
+}

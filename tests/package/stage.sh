@@ -1,0 +1,7 @@
+# Installs the build into a staging folder laid out as under /usr, the way the
+# package installs it: stage.sh BUILD STAGE
+. "$(dirname "$0")/lib.sh"
+build=$1 stage=$2
+
+rm -rf "$stage"
+DESTDIR=$stage cmake --install "$build" --prefix /usr

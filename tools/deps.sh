@@ -33,3 +33,10 @@ flag_viewer_need() {
 
 # What building and running the viewer takes.
 FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
+
+# What checking the installed files and the Debian package takes: the
+# validators (desktop-file-validate, appstreamcli, man, hardening-check),
+# dpkg-shlibdeps for the package's dependencies, the PNG icons' renderer, and
+# xwininfo for the unpacked viewer's window; clang for the second compiler.
+FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscripts dpkg-dev file
+    librsvg2-bin x11-utils clang)

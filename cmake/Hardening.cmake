@@ -1,5 +1,5 @@
 # The hardening a Debian package gets from dpkg-buildflags: position-independent
-# executables, the strong stack protector, _FORTIFY_SOURCE, and full RELRO with
+# executables, the stack protector, _FORTIFY_SOURCE, and full RELRO with
 # immediate binding. It is part of every build, not only the packaged one, so
 # that what the tests run is what users get.
 
@@ -8,16 +8,25 @@ option(FLAG_VIEWER_HARDENING "Build with PIE, stack protector, _FORTIFY_SOURCE a
 set(flag_viewer_hardening_flags)
 if(FLAG_VIEWER_HARDENING AND NOT MSVC)
     # Newer Debian releases add these as well, and hardening-check asks for
-    # control-flow protection. Each only where the compiler has it for the
-    # target: -fcf-protection is x86's, -mbranch-protection Arm's.
+    # control-flow protection: -fcf-protection on x86, -mbranch-protection on
+    # Arm (clang merely warns about the other one's, which -Werror turns into
+    # an error, so each is tried only on its own processors).
+    set(flag_viewer_flags_to_try -fstack-clash-protection)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+        list(APPEND flag_viewer_flags_to_try -fcf-protection)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+        list(APPEND flag_viewer_flags_to_try -mbranch-protection=standard)
+    endif()
     include(CheckCXXCompilerFlag)
-    foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+    set(CMAKE_REQUIRED_FLAGS -Werror)
+    foreach(flag IN LISTS flag_viewer_flags_to_try)
         string(MAKE_C_IDENTIFIER "FLAG_VIEWER_HAS${flag}" have)
         check_cxx_compiler_flag(${flag} ${have})
         if(${have})
             list(APPEND flag_viewer_hardening_flags ${flag})
         endif()
     endforeach()
+    unset(CMAKE_REQUIRED_FLAGS)
 
     # Without this CMake compiles position-independent code but links it
     # without -pie.

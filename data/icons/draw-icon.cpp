@@ -10,6 +10,7 @@
 #include "state.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -38,8 +39,7 @@ std::string colour(const float (&rgb)[3])
     return buf;
 }
 
-template <std::size_t N>
-std::string points(const float (&corners)[N][2])
+template <std::size_t N> std::string points(const float (&corners)[N][2])
 {
     std::string s;
     for (const auto& c : corners) {

@@ -9,39 +9,42 @@ set(FLAG_VIEWER_APP_ID example.flag_viewer.FlagViewer)
 set(flag_viewer_data ${PROJECT_SOURCE_DIR}/data)
 set(flag_viewer_icon ${flag_viewer_data}/icons/${FLAG_VIEWER_APP_ID}.svg)
 
-install(FILES ${flag_viewer_data}/${FLAG_VIEWER_APP_ID}.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The freedesktop.org files, which Linux and BSD desktops read.
+if(UNIX AND NOT APPLE)
+    install(FILES ${flag_viewer_data}/${FLAG_VIEWER_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-configure_file(${flag_viewer_data}/${FLAG_VIEWER_APP_ID}.metainfo.xml.in
-    ${PROJECT_BINARY_DIR}/data/${FLAG_VIEWER_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/data/${FLAG_VIEWER_APP_ID}.metainfo.xml
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    configure_file(${flag_viewer_data}/${FLAG_VIEWER_APP_ID}.metainfo.xml.in
+        ${PROJECT_BINARY_DIR}/data/${FLAG_VIEWER_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/data/${FLAG_VIEWER_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-install(FILES ${flag_viewer_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    install(FILES ${flag_viewer_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The icon theme specification asks every application for at least a 48x48
-# PNG, and menus, panels and docks that cannot read SVG look for the size they
-# show. They are made from the SVG at build time, so they never drift from it.
-set(FLAG_VIEWER_ICON_SIZES 16 24 32 48 64 128 256)
-find_program(FLAG_VIEWER_RSVG_CONVERT rsvg-convert)
-if(FLAG_VIEWER_RSVG_CONVERT)
-    set(flag_viewer_pngs)
-    foreach(size IN LISTS FLAG_VIEWER_ICON_SIZES)
-        set(dir ${PROJECT_BINARY_DIR}/data/icons/${size}x${size})
-        set(png ${dir}/${FLAG_VIEWER_APP_ID}.png)
-        add_custom_command(OUTPUT ${png}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-            COMMAND ${FLAG_VIEWER_RSVG_CONVERT} --width ${size} --height ${size} --output ${png}
-                ${flag_viewer_icon}
-            DEPENDS ${flag_viewer_icon}
-            COMMENT "Icon ${size}x${size}"
-            VERBATIM)
-        list(APPEND flag_viewer_pngs ${png})
-        install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
-    add_custom_target(flag-viewer-icons ALL DEPENDS ${flag_viewer_pngs})
-else()
-    message(STATUS "No rsvg-convert (Debian: librsvg2-bin): only the scalable icon is installed")
+    # The icon theme specification asks every application for at least a 48x48
+    # PNG, and menus, panels and docks that cannot read SVG look for the size they
+    # show. They are made from the SVG at build time, so they never drift from it.
+    set(FLAG_VIEWER_ICON_SIZES 16 24 32 48 64 128 256)
+    find_program(FLAG_VIEWER_RSVG_CONVERT rsvg-convert)
+    if(FLAG_VIEWER_RSVG_CONVERT)
+        set(flag_viewer_pngs)
+        foreach(size IN LISTS FLAG_VIEWER_ICON_SIZES)
+            set(dir ${PROJECT_BINARY_DIR}/data/icons/${size}x${size})
+            set(png ${dir}/${FLAG_VIEWER_APP_ID}.png)
+            add_custom_command(OUTPUT ${png}
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+                COMMAND ${FLAG_VIEWER_RSVG_CONVERT} --width ${size} --height ${size} --output ${png}
+                    ${flag_viewer_icon}
+                DEPENDS ${flag_viewer_icon}
+                COMMENT "Icon ${size}x${size}"
+                VERBATIM)
+            list(APPEND flag_viewer_pngs ${png})
+            install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+        endforeach()
+        add_custom_target(flag-viewer-icons ALL DEPENDS ${flag_viewer_pngs})
+    else()
+        message(STATUS "No rsvg-convert (Debian: librsvg2-bin): only the scalable icon is installed")
+    endif()
 endif()
 
 # Debian compresses manual pages with gzip -9n, which leaves out the name and

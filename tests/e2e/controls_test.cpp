@@ -1,0 +1,475 @@
+// The real viewer on its own X server, turned with a mouse and keyboard driven
+// through XTest: drags with each button, the arrow keys tapped and held, the
+// space bar, keys that must change nothing, resizes, and long bursts of input
+// whose sum has to come out exact.
+#include "flag_model.h"
+#include "key_events.h"
+#include "xsession.h"
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fvtest {
+namespace {
+
+constexpr const char* title = "Showing National Flag";
+
+// At 300 x 266 a turn of one degree moves the flag's edges by less than a
+// pixel, and pixels that near an edge are not judged, so the picture cannot
+// tell neighbouring angles apart. At 800 x 800, with both angles some 30 to 50
+// degrees from face-on, one degree more or less on either axis changes the
+// colour of hundreds of judged pixels: there the picture gives the angles
+// exactly. The default screen holds the window at that size.
+constexpr int large = 800;
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Keeps a picture that was not what the test expected, for looking at.
+std::string keep(const Image& image)
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("controls_") + info->test_suite_name() + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    const std::string path = testing::TempDir() + name + ".ppm";
+    return writePpm(image, path) ? " (picture kept in " + path + ")" : "";
+}
+
+class Controls : public testing::Test {
+  protected:
+    XServer x;
+    Program viewer{x, viewerPath()};
+    Window window = noWindow;
+    int width = 300;
+    int height = 266;
+
+    void SetUp() override
+    {
+        window = findWindow(dpy(), title);
+        ASSERT_NE(window, noWindow) << viewer.stderrText();
+        ASSERT_TRUE(shows(0, 0));
+        // There is no window manager: the keyboard follows the pointer.
+        pointTo({width / 2, height / 2});
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(viewer.running()) << viewer.stderrText();
+        EXPECT_EQ(sanitizerReport(viewer.stderrText()), "");
+    }
+
+    Display* dpy() const
+    {
+        return x.display();
+    }
+
+    View view(int angToX, int angToY) const
+    {
+        return View{width, height, angToX, angToY};
+    }
+
+    // Waits until the picture shows the flag turned by these angles.
+    testing::AssertionResult shows(int angToX, int angToY, Image* picture = nullptr)
+    {
+        const View want = view(angToX, angToY);
+        Image last;
+        const bool ok = waitForPicture(
+            dpy(), window, [&](const Image& i) { return showsView(i, want); }, milliseconds(5000), &last);
+        if (!ok) {
+            return testing::AssertionFailure()
+                   << "never showed angToX " << angToX << ", angToY " << angToY << " at " << width << " x "
+                   << height << ": " << probeFlag(last, want).firstMismatch << keep(last);
+        }
+        if (picture != nullptr) {
+            *picture = std::move(last);
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // As shows(), and the picture fits no view one degree off on either axis,
+    // so the angles are exactly these.
+    testing::AssertionResult showsExactly(int angToX, int angToY)
+    {
+        Image picture;
+        testing::AssertionResult shown = shows(angToX, angToY, &picture);
+        if (!shown) {
+            return shown;
+        }
+        const std::pair<int, int> offsets[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& [dx, dy] : offsets) {
+            if (showsView(picture, view(angToX + dx, angToY + dy))) {
+                return testing::AssertionFailure()
+                       << "the picture of angToX " << angToX << ", angToY " << angToY << " also fits angToX "
+                       << angToX + dx << ", angToY " << angToY + dy << " at " << width << " x " << height
+                       << keep(picture);
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    void pointTo(Point p)
+    {
+        movePointer(dpy(), window, p.x, p.y);
+    }
+
+    void tap(unsigned long keysym, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            tapKey(dpy(), keysym);
+        }
+    }
+
+    // Resizes the window as a window manager would, and waits for the flag,
+    // turned by these angles, in the new viewport.
+    testing::AssertionResult resize(int w, int h, int angToX, int angToY)
+    {
+        resizeWindow(dpy(), window, w, h);
+        width = w;
+        height = h;
+        return shows(angToX, angToY);
+    }
+
+    // Presses the button at the route's first point, moves through the rest
+    // and releases it. Unless told otherwise, waits after every move until the
+    // flag, from (angToX, angToY), has turned by the pointer's movement since
+    // the press.
+    testing::AssertionResult drag(unsigned button, const std::vector<Point>& route, int angToX, int angToY,
+                                  bool checkEachMove = true)
+    {
+        pointTo(route.front());
+        pressButton(dpy(), button);
+        for (std::size_t i = 1; i < route.size(); ++i) {
+            pointTo(route[i]);
+            if (!checkEachMove) {
+                continue;
+            }
+            testing::AssertionResult turned =
+                shows(angToX + route[i].y - route.front().y, angToY + route[i].x - route.front().x);
+            if (!turned) {
+                releaseButton(dpy(), button);
+                return turned << " after move " << i << " of the drag with button " << button;
+            }
+        }
+        releaseButton(dpy(), button);
+        return testing::AssertionSuccess();
+    }
+
+    // Moves the pointer about the window with no button held. Nothing shows
+    // for it, so a test waits on some later input that does.
+    void wander()
+    {
+        for (int i = 0; i < 60; ++i) {
+            pointTo({20 + (i * 137) % (width - 40), 20 + (i * 251) % (height - 40)});
+        }
+        pointTo({width / 2, height / 2});
+    }
+};
+
+// Every button drags alike.
+class DragWithButton : public Controls, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(DragWithButton, TenRightAndFiveDownTurnsFiveAboutXAndTenAboutY)
+{
+    ASSERT_TRUE(drag(GetParam(), {{150, 130}, {152, 131}, {155, 132}, {157, 134}, {160, 135}}, 0, 0));
+    Image picture;
+    ASSERT_TRUE(shows(5, 10, &picture));
+    // At this size the picture cannot pin the angles to the degree, but it
+    // does tell them from these misreadings of the drag.
+    const std::pair<int, int> misread[] = {{0, 0}, {10, 5}, {-5, 10}, {0, 10}, {5, 0}};
+    for (const auto& [angToX, angToY] : misread) {
+        EXPECT_FALSE(showsView(picture, view(angToX, angToY)))
+            << "the picture of the drag also fits angToX " << angToX << ", angToY " << angToY
+            << keep(picture);
+    }
+}
+
+TEST_P(DragWithButton, WindingRouteAddsUpToItsDisplacement)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    // Back and forth on both axes, once out past the window's left edge,
+    // ending 40 right of and 30 below the press.
+    ASSERT_TRUE(
+        drag(GetParam(),
+             {{300, 300}, {330, 290}, {360, 320}, {-40, 350}, {340, 350}, {310, 345}, {350, 330}, {340, 330}},
+             0, 0));
+    EXPECT_TRUE(showsExactly(30, 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DragWithButton, testing::Values(1u, 2u, 3u));
+
+TEST_F(Controls, MotionWithNoButtonHeldTurnsNothing)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    wander();
+    // The drag is handled after the wandering, so the picture of the drag
+    // alone shows that the wandering turned nothing.
+    ASSERT_TRUE(drag(1, {{400, 400}, {420, 410}, {440, 430}}, 0, 0));
+    ASSERT_TRUE(showsExactly(30, 40));
+    wander();
+    tap(XK_Down, 5);
+    EXPECT_TRUE(showsExactly(35, 40));
+}
+
+// A second button during a drag re-anchors it; releasing either ends it, and
+// motion with the other one still held turns nothing.
+struct TwoButtons {
+    const char* name;
+    unsigned first;
+    unsigned second;
+    unsigned releasedFirst;
+};
+
+class SecondButton : public Controls, public testing::WithParamInterface<TwoButtons> {};
+
+TEST_P(SecondButton, ReleasingOneStopsTheDrag)
+{
+    const TwoButtons& c = GetParam();
+    const unsigned other = c.releasedFirst == c.first ? c.second : c.first;
+    ASSERT_TRUE(resize(large, large, 0, 0));
+
+    pointTo({300, 300});
+    pressButton(dpy(), c.first);
+    pointTo({320, 315});
+    ASSERT_TRUE(shows(15, 20));
+    pressButton(dpy(), c.second);
+    pointTo({340, 330});
+    ASSERT_TRUE(showsExactly(30, 40));
+
+    releaseButton(dpy(), c.releasedFirst);
+    pointTo({390, 380});
+    pointTo({250, 420});
+    pointTo({350, 400});
+    releaseButton(dpy(), other);
+    // Handled after all the motion above.
+    tap(XK_Left, 5);
+    EXPECT_TRUE(showsExactly(30, 35));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, SecondButton,
+                         testing::Values(TwoButtons{"OneThenThreeReleaseThree", 1, 3, 3},
+                                         TwoButtons{"OneThenThreeReleaseOne", 1, 3, 1},
+                                         TwoButtons{"ThreeThenTwoReleaseTwo", 3, 2, 2},
+                                         TwoButtons{"TwoThenOneReleaseTwo", 2, 1, 2}),
+                         [](const testing::TestParamInfo<TwoButtons>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// Arrow keys pressed and released as fast as the server takes them, one
+// burst after another, with the angles expected after each burst.
+struct Burst {
+    unsigned long key;
+    int presses;
+    int angToX;
+    int angToY;
+};
+
+struct Bursts {
+    const char* name;
+    std::vector<Burst> bursts;
+};
+
+class ArrowBursts : public Controls, public testing::WithParamInterface<Bursts> {};
+
+TEST_P(ArrowBursts, EveryPressTurnsOneDegree)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    const auto& bursts = GetParam().bursts;
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        const Burst& b = bursts[i];
+        tap(b.key, b.presses);
+        if (i + 1 < bursts.size()) {
+            ASSERT_TRUE(shows(b.angToX, b.angToY)) << "after burst " << i;
+        } else {
+            EXPECT_TRUE(showsExactly(b.angToX, b.angToY));
+        }
+    }
+}
+
+// Angles are never wrapped, and the picture of 400 is that of 40.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ArrowBursts,
+    testing::Values(Bursts{"Right400Up30", {{XK_Right, 400, 0, 400}, {XK_Up, 30, -30, 400}}},
+                    Bursts{"Left320Down35", {{XK_Left, 320, 0, -320}, {XK_Down, 35, 35, -320}}},
+                    Bursts{"Down390Left35", {{XK_Down, 390, 390, 0}, {XK_Left, 35, 390, -35}}},
+                    Bursts{"Up330Right40", {{XK_Up, 330, -330, 0}, {XK_Right, 40, -330, 40}}}),
+    [](const testing::TestParamInfo<Bursts>& i) { return std::string(i.param.name); });
+
+// An arrow key held down while the server repeats it: the flag turns one
+// degree for each press the window is sent, the first and every repeat.
+struct HeldKey {
+    const char* name;
+    unsigned long key;
+    int stepX;
+    int stepY;
+};
+
+class HeldArrow : public Controls, public testing::WithParamInterface<HeldKey> {};
+
+TEST_P(HeldArrow, TurnsOneDegreePerRepeat)
+{
+    const HeldKey& c = GetParam();
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    // Turn the other axis first, so that the picture shows the held axis's sign.
+    const int fromX = c.stepX != 0 ? 0 : -35;
+    const int fromY = c.stepY != 0 ? 0 : 40;
+    tap(c.stepX != 0 ? XK_Right : XK_Up, c.stepX != 0 ? 40 : 35);
+    ASSERT_TRUE(shows(fromX, fromY));
+
+    KeyPressCounter counter(dpy(), window);
+    setAutoRepeat(dpy(), 100, 10);
+    pressKey(dpy(), c.key);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (counter.presses(c.key) < 30 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    releaseKey(dpy(), c.key);
+    const int held = counter.presses(c.key);
+    if (held < 2) {
+        GTEST_SKIP() << "this X server does not repeat keys held through XTest";
+    }
+    ASSERT_GE(held, 30) << "the key repeated, but slower than asked";
+
+    // Top up with taps to an angle the picture can pin down. Any press lost
+    // or doubled anywhere shows as a degree off.
+    const int step = c.stepX + c.stepY;
+    const int target = c.stepX != 0 ? 35 : 40;
+    const int taps = ((step * target - held) % 360 + 360) % 360;
+    tap(c.key, taps);
+    const int presses = held + taps;
+    ASSERT_EQ(counter.presses(c.key), presses);
+    EXPECT_TRUE(showsExactly(fromX + c.stepX * presses, fromY + c.stepY * presses))
+        << held << " presses held, " << taps << " tapped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldArrow,
+                         testing::Values(HeldKey{"Right", XK_Right, 0, 1}, HeldKey{"Left", XK_Left, 0, -1},
+                                         HeldKey{"Down", XK_Down, 1, 0}, HeldKey{"Up", XK_Up, -1, 0}),
+                         [](const testing::TestParamInfo<HeldKey>& i) { return std::string(i.param.name); });
+
+TEST_F(Controls, SpaceDuringADragResetsAndTheDragGoesOnFromFaceOn)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    pointTo({300, 300});
+    pressButton(dpy(), 1);
+    pointTo({325, 320});
+    ASSERT_TRUE(shows(20, 25));
+    tap(XK_space);
+    ASSERT_TRUE(shows(0, 0));
+    // On from where the pointer was when the space bar went down: no jump.
+    pointTo({345, 335});
+    ASSERT_TRUE(shows(15, 20));
+    pointTo({365, 350});
+    EXPECT_TRUE(showsExactly(30, 40));
+    releaseButton(dpy(), 1);
+}
+
+// Keys other than the arrows and the space bar leave the angles alone, and
+// none of them ends the program.
+struct OtherKey {
+    const char* name;
+    unsigned long key;
+};
+
+class OtherKeys : public Controls, public testing::WithParamInterface<OtherKey> {};
+
+TEST_P(OtherKeys, LeaveTheAnglesAndTheProgramRunning)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    tap(XK_Down, 30);
+    tap(XK_Right, 40);
+    ASSERT_TRUE(showsExactly(30, 40));
+    tap(GetParam().key, 3);
+    // Handled after the key: what it shows is the key's effect plus one degree.
+    tap(XK_Left);
+    EXPECT_TRUE(showsExactly(30, 39));
+    EXPECT_TRUE(viewer.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, OtherKeys,
+                         testing::Values(OtherKey{"Escape", XK_Escape}, OtherKey{"a", XK_a},
+                                         OtherKey{"q", XK_q}, OtherKey{"x", XK_x},
+                                         OtherKey{"Return", XK_Return}, OtherKey{"Tab", XK_Tab},
+                                         OtherKey{"BackSpace", XK_BackSpace}, OtherKey{"Delete", XK_Delete},
+                                         OtherKey{"F1", XK_F1}, OtherKey{"F12", XK_F12},
+                                         OtherKey{"Home", XK_Home}, OtherKey{"PageUp", XK_Page_Up},
+                                         OtherKey{"Insert", XK_Insert}, OtherKey{"ShiftL", XK_Shift_L},
+                                         OtherKey{"ControlL", XK_Control_L}),
+                         [](const testing::TestParamInfo<OtherKey>& i) { return std::string(i.param.name); });
+
+TEST_F(Controls, KeysAndDragsAddUp)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    ASSERT_TRUE(drag(1, {{300, 300}, {320, 315}, {340, 330}}, 0, 0));
+    ASSERT_TRUE(showsExactly(30, 40));
+    tap(XK_Up, 65);
+    ASSERT_TRUE(showsExactly(-35, 40));
+    ASSERT_TRUE(drag(3, {{500, 500}, {490, 500}, {510, 505}, {510, 500}}, -35, 40));
+    ASSERT_TRUE(showsExactly(-35, 50));
+    tap(XK_Left, 5);
+    ASSERT_TRUE(showsExactly(-35, 45));
+    tap(XK_Down, 70);
+    EXPECT_TRUE(showsExactly(35, 45));
+}
+
+// A resize keeps the angles: the next frame shows them in the new viewport,
+// and input goes on from them.
+class Resize : public Controls, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(Resize, KeepsTheAngles)
+{
+    tap(XK_Down, 30);
+    tap(XK_Right, 40);
+    ASSERT_TRUE(shows(30, 40));
+    const auto [w, h] = GetParam();
+    ASSERT_TRUE(resize(w, h, 30, 40));
+    ASSERT_TRUE(showsExactly(30, 40));
+    tap(XK_Right, 5);
+    EXPECT_TRUE(showsExactly(30, 45));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
+                         testing::Values(std::pair{800, 800}, std::pair{900, 600}, std::pair{600, 900}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& i) {
+                             return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
+                         });
+
+TEST_F(Controls, BurstOfThousandsOfMotionEventsLosesNothing)
+{
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    // A fixed pseudo-random walk of small steps inside the window, sent
+    // without waiting, then straight on to 40 right of and 30 above the start.
+    std::vector<Point> route{{400, 400}};
+    unsigned seed = 12345;
+    auto next = [&seed](int span) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(2 * span + 1)) - span;
+    };
+    auto clampToWindow = [](int v) { return v < 50 ? 50 : (v > large - 50 ? large - 50 : v); };
+    while (route.size() < 4000) {
+        const Point p = route.back();
+        route.push_back({clampToWindow(p.x + next(6)), clampToWindow(p.y + next(6))});
+    }
+    const Point end{440, 370};
+    for (Point p = route.back(); p.x != end.x || p.y != end.y;) {
+        p.x += p.x < end.x ? std::min(6, end.x - p.x) : -std::min(6, p.x - end.x);
+        p.y += p.y < end.y ? std::min(6, end.y - p.y) : -std::min(6, p.y - end.y);
+        route.push_back(p);
+    }
+    ASSERT_TRUE(drag(1, route, 0, 0, false));
+    EXPECT_TRUE(showsExactly(-30, 40)) << route.size() - 1 << " moves";
+}
+
+} // namespace
+} // namespace fvtest

@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # One check of the Debian package that make-deb.sh made, without installing it
 # on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [E2E_TEST]
+# shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 check=$1 debdir=$2 version=$3 id=$4 cxx=$5 e2e=${6:-}
 title="Showing National Flag"

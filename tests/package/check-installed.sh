@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # One check of an installed tree, with the validator a distribution uses for
 # that kind of file: check-installed.sh CHECK PREFIX APP_ID COMPILER ICON_SIZE...
 # PREFIX is the staged /usr.
+# shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 check=$1 prefix=$2 id=$3 cxx=$4
 shift 4

@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # The committed icon is what the drawing program makes from the viewer's
 # geometry now: icon-current.sh DRAW_ICON COMMITTED_SVG
+# shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 draw=$1 committed=$2
 

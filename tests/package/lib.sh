@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the package checks: sourced, never run.
 
 set -euo pipefail
@@ -40,14 +41,17 @@ pkg_start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$pkg_tmp/xvfb.log" &
     pkg_pids+=($!)
     pkg_poll 20 grep -q '[0-9]' "$fdfile" || { cat "$pkg_tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
-    export DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+    DISPLAY=":$(tr -dc '0-9' <"$fdfile")"
+    export DISPLAY
 }
 
 # Unpacks the one .deb in a folder into $pkg_tmp/root, as dpkg would lay it
 # out, and sets deb to its path.
 pkg_unpack() {
     local debs=("$1"/*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $1, found: ${debs[*]}"
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        fail "expected one .deb in $1, found: ${debs[*]}"
+    fi
     deb=${debs[0]}
     mkdir "$pkg_tmp/root"
     dpkg-deb -x "$deb" "$pkg_tmp/root"

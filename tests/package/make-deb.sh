@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # Makes the Debian package from a build, into a folder of its own:
 # make-deb.sh BUILD OUT
+# shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 build=$1 out=$2
 
@@ -7,4 +9,6 @@ command -v dpkg-shlibdeps >/dev/null || fail "no dpkg-shlibdeps (Debian: dpkg-de
 rm -rf "$out"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out"
 debs=("$out"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb in $out"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made no single .deb in $out"
+fi

@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # Installs the build into a staging folder laid out as under /usr, the way the
 # package installs it: stage.sh BUILD STAGE
+# shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 build=$1 stage=$2
 

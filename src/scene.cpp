@@ -76,7 +76,7 @@ void winReshapeFcn(int width, int height)
 {
     // A fixed cube with no aspect correction: the flag stretches with the
     // window and, at most sqrt(2) from the origin, is never clipped.
-    const double bound = range * 1.5f;
+    const double bound = range * 1.5;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-bound, bound, -bound, bound, -bound, bound);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -120,77 +121,64 @@ template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>&
 
 // --- Mouse buttons ----------------------------------------------------------
 
-struct ButtonCase {
-    std::string name;
-    int button;
+struct Button {
+    const char* name;
+    int code;
+};
+
+// Left, middle, right, the wheel's two "buttons" and one beyond.
+const Button buttons[] = {{"Left", 0},    {"Middle", 1},    {"Right", 2},
+                          {"WheelUp", 3}, {"WheelDown", 4}, {"Extra7", 7}};
+
+struct Transition {
+    const char* name;
     int state;
     bool dragging; // before the event
     bool rotatingAfter;
     bool anchoredAtEvent; // prevX/prevY moved to the event's position
 };
 
-std::vector<ButtonCase> buttonCases()
-{
-    struct Button {
-        const char* name;
-        int code;
-    };
-    // Left, middle, right, the wheel's two "buttons" and one beyond.
-    const Button buttons[] = {{"Left", 0},    {"Middle", 1},    {"Right", 2},
-                              {"WheelUp", 3}, {"WheelDown", 4}, {"Extra7", 7}};
-    struct Transition {
-        const char* name;
-        int state;
-        bool dragging;
-        bool rotatingAfter;
-        bool anchored;
-    };
-    const Transition transitions[] = {
-        {"DownWhenIdle", buttonDown, false, true, true},
-        {"DownWhileDragging", buttonDown, true, true, true},
-        {"UpWhileDragging", buttonUp, true, false, false},
-        {"UpWhenIdle", buttonUp, false, false, false},
-        {"State2WhenIdle", 2, false, false, false},
-        {"State2WhileDragging", 2, true, true, false},
-        {"StateMinus1WhileDragging", -1, true, true, false},
-        {"State7WhenIdle", 7, false, false, false},
-    };
-    std::vector<ButtonCase> cases;
-    for (const auto& b : buttons) {
-        for (const auto& t : transitions) {
-            cases.push_back({std::string(b.name) + "_" + t.name, b.code, t.state, t.dragging, t.rotatingAfter,
-                             t.anchored});
-        }
-    }
-    return cases;
-}
+const Transition transitions[] = {
+    {"DownWhenIdle", buttonDown, false, true, true},     {"DownWhileDragging", buttonDown, true, true, true},
+    {"UpWhileDragging", buttonUp, true, false, false},   {"UpWhenIdle", buttonUp, false, false, false},
+    {"State2WhenIdle", 2, false, false, false},          {"State2WhileDragging", 2, true, true, false},
+    {"StateMinus1WhileDragging", -1, true, true, false}, {"State7WhenIdle", 7, false, false, false},
+};
 
+using ButtonCase = std::tuple<Button, Transition>;
 using MouseButton = ControlsTable<ButtonCase>;
 
+// Every button acts alike in every transition.
 TEST_P(MouseButton, ChangesOnlyTheDragStateAndNeverRedraws)
 {
-    const ButtonCase& c = GetParam();
+    const Button& b = std::get<0>(GetParam());
+    const Transition& t = std::get<1>(GetParam());
     const Pos before{40, 60};
     const Pos event{123, 77};
     angToX = 15;
     angToY = -8;
     prevX = before.x;
     prevY = before.y;
-    rotating = c.dragging;
+    rotating = t.dragging;
     Snapshot expected = snapshot();
-    expected.rotating = c.rotatingAfter;
-    if (c.anchoredAtEvent) {
+    expected.rotating = t.rotatingAfter;
+    if (t.anchoredAtEvent) {
         expected.prevX = event.x;
         expected.prevY = event.y;
     }
 
-    mouseFcn(c.button, c.state, event.x, event.y);
+    mouseFcn(b.code, t.state, event.x, event.y);
 
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(redisplayRequests, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, MouseButton, ::testing::ValuesIn(buttonCases()), caseName<ButtonCase>);
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseButton,
+                         ::testing::Combine(::testing::ValuesIn(buttons), ::testing::ValuesIn(transitions)),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 // --- Drags ------------------------------------------------------------------
 
@@ -257,13 +245,22 @@ TEST_P(DragRoute, TurnsByTheTotalDisplacement)
     EXPECT_EQ(redisplayRequests, static_cast<int>(c.route.size()));
 }
 
+int stepTowards(int from, int to)
+{
+    if (from == to) {
+        return 0;
+    }
+    return from < to ? 1 : -1;
+}
+
+// One motion event per pixel, diagonally until one coordinate is reached.
 std::vector<Pos> unitSteps(Pos from, Pos to)
 {
     std::vector<Pos> steps;
     Pos p = from;
     while (p.x != to.x || p.y != to.y) {
-        p.x += (to.x > p.x) - (to.x < p.x);
-        p.y += (to.y > p.y) - (to.y < p.y);
+        p.x += stepTowards(p.x, to.x);
+        p.y += stepTowards(p.y, to.y);
         steps.push_back(p);
     }
     return steps;

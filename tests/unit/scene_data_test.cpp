@@ -97,7 +97,10 @@ TEST(SceneData, FieldAndCantonSpanTheirSquares)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        float minX = c.corners[0][0], maxX = minX, minY = c.corners[0][1], maxY = minY;
+        float minX = c.corners[0][0];
+        float maxX = minX;
+        float minY = c.corners[0][1];
+        float maxY = minY;
         for (int i = 1; i < 4; ++i) {
             minX = std::fmin(minX, c.corners[i][0]);
             maxX = std::fmax(maxX, c.corners[i][0]);

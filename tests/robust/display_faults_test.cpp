@@ -2,7 +2,7 @@
 // server drops the viewer's connection, or the window is resized through a
 // storm of sizes.
 #include "flag_model.h"
-#include "xkill.h"
+#include "xcontrol.h"
 #include "xsession.h"
 
 #include <algorithm>

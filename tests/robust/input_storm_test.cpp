@@ -1,6 +1,7 @@
 // The real viewer under floods of input sent through XTest as fast as it
 // goes: the angles come out exact, and the window is still responsive after.
 #include "flag_model.h"
+#include "xcontrol.h"
 #include "xsession.h"
 
 #include <X11/keysym.h>
@@ -30,12 +31,21 @@ struct LargeWindow {
 
     LargeWindow()
     {
+        autoRepeatOff(x.display());
         window = findWindow(x.display(), title);
         if (window == noWindow) {
             return;
         }
-        resizeWindow(x.display(), window, side, side);
+        // The first frame first: a resize that overtakes it can leave, now
+        // and then, that frame drawn for the new size into the old-size
+        // buffer on screen until the next redraw.
         Image last;
+        if (!waitForPicture(
+                x.display(), window, [](const Image& i) { return showsView(i, View{}); }, milliseconds(10000),
+                &last)) {
+            ADD_FAILURE() << "no first frame: " << describe(last, View{});
+        }
+        resizeWindow(x.display(), window, side, side);
         const View faceOn{side, side, 0, 0};
         if (!waitForPicture(
                 x.display(), window, [&](const Image& i) { return showsView(i, faceOn); },

@@ -1,6 +1,6 @@
 #include <X11/Xlib.h>
 // Xlib first: the header below declares its types without it.
-#include "xkill.h"
+#include "xcontrol.h"
 
 namespace fvtest {
 
@@ -29,6 +29,12 @@ void outliveServer(Display* dpy)
     // exit handler returns; later calls on it, XCloseDisplay included, do nothing.
     XSetIOErrorHandler(connectionLost);
     XSetIOErrorExitHandler(dpy, stayAlive, nullptr);
+}
+
+void autoRepeatOff(Display* dpy)
+{
+    XAutoRepeatOff(dpy);
+    XSync(dpy, False);
 }
 
 } // namespace fvtest

@@ -1,6 +1,6 @@
-// Display faults a test causes on purpose, done through Xlib. Kept apart from
-// the tests because Xlib's header, which they need, clashes with the test
-// framework's macros.
+// What the robustness tests do to the X server directly through Xlib: faults
+// caused on purpose, and server settings. Kept apart from the tests because
+// Xlib's header, which this needs, clashes with the test framework's macros.
 #pragma once
 
 #include "xsession.h"
@@ -17,5 +17,10 @@ void killClientOf(Display* dpy, Window w);
 // goes away) ends the whole test process through Xlib's I/O error handling.
 // Call it before killing the server.
 void outliveServer(Display* dpy);
+
+// Turns the server's key auto-repeat off, so that only the key events a test
+// sends arrive: a test stalled between a press and its release (the machine
+// busy) would otherwise get repeats from the server, and count them.
+void autoRepeatOff(Display* dpy);
 
 } // namespace fvtest

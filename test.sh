@@ -7,14 +7,40 @@ cd "$(dirname "$0")"
 
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
+    clang-tidy cppcheck valgrind \
     "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}"
+
+# clang-tidy (rules in .clang-tidy) and cppcheck over the program and the test
+# code held to the same rules; any finding fails. $1: a build with
+# compile_commands.json.
+static_analysis() {
+    local db=$1
+    # The compile database comes from g++, whose default is C++17; clang's is not.
+    run-clang-tidy -p "$db" -quiet -j "$(nproc)" -extra-arg=-std=c++17 \
+        "^$PWD/(src|tests/unit)/"
+    # GoogleTest reads the table cases' names through templates and macros that
+    # cppcheck does not follow, so it calls them unused.
+    cppcheck --project="$db/compile_commands.json" --std=c++17 --library=opengl,posix,googletest \
+        --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
+        --suppress='unusedStructMember:tests/*' --file-filter='src/*' --file-filter='tests/unit/*' \
+        --quiet -j "$(nproc)"
+}
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitized_suite() {
+    local dir=$1
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLAG_VIEWER_BUILD_TESTS=ON \
+        -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_SANITIZE=ON
+    cmake --build "$dir" --parallel "$(nproc)"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 240
+}
 
 build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_WERROR="$werror"
+    -DFLAG_VIEWER_WERROR="$werror" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # The second compiler CI builds with, warnings as errors: a build only.
@@ -23,3 +49,6 @@ CXX=clang++ cmake -S . -B "$build-clang" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWE
 cmake --build "$build-clang" --parallel "$(nproc)"
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120
+
+static_analysis "$build"
+sanitized_suite "${FLAG_VIEWER_SANITIZE_BUILD:-build/sanitize}"

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Benchmarks the viewer beside a baseline GLUT program that draws one quad,
+# and prints a table of median, min and max for both and their ratio.
+#
+#   ./bench.sh [--rounds N] [--build DIR] [--publish]
+#
+# --rounds   interleaved rounds of each measurement (default 15)
+# --build    the build directory (default build/bench)
+# --publish  also copy the plot to docs/performance.png
+#
+# Everything runs on private X servers; the user's display is never touched.
+# The table, the plot and their data are left in DIR/results.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+rounds=15
+build=build/bench
+publish=false
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --rounds) rounds=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --publish) publish=true; shift ;;
+    *) echo "usage: $0 [--rounds N] [--build DIR] [--publish]" >&2; exit 2 ;;
+    esac
+done
+case "$rounds" in '' | *[!0-9]* | 0) echo "--rounds takes a positive number" >&2; exit 2 ;; esac
+
+. tools/deps.sh
+flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
+    xvfb xauth libgtest-dev libx11-dev libxtst-dev libxdamage-dev libbenchmark-dev valgrind gnuplot-nox
+
+# The programs' frames come from Mesa's software rasterizer whatever the
+# machine has, so that the numbers compare across machines.
+export LIBGL_ALWAYS_SOFTWARE=1
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
+    -DFLAG_VIEWER_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target flag-viewer-bench --parallel "$(nproc)" >/dev/null
+
+bin=$(cd "$build" && pwd)
+results=$bin/results
+mkdir -p "$results"
+
+# The in-process frames need room for two 2048 x 2048 windows side by side.
+exec 3> >(cat >"$results/xvfb.display")
+Xvfb -displayfd 3 -screen 0 4200x2100x24 -nolisten tcp -noreset >"$results/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    [ -s "$results/xvfb.display" ] && break
+    sleep 0.1
+done
+[ -s "$results/xvfb.display" ] || { echo "bench.sh: Xvfb did not start" >&2; exit 1; }
+display=:$(head -n1 "$results/xvfb.display")
+
+renderer=$(DISPLAY=$display "$bin/bench/flag-viewer-frame-bench" --info)
+{
+    echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $renderer"
+    echo "rounds: $rounds"
+    echo
+} | tee "$results/table.md"
+
+# Instructions of one frame, counted while the rest runs: llvmpipe
+# rasterises on the drawing thread (LP_NUM_THREADS=0), so the count is the
+# same from run to run.
+frames=100
+counting=()
+for subject in viewer baseline; do
+    DISPLAY=$display LP_NUM_THREADS=0 valgrind --tool=callgrind \
+        --callgrind-out-file="$results/callgrind.$subject" \
+        "$bin/bench/flag-viewer-frame-bench" --frames "$frames" --subject "$subject" \
+        >"$results/callgrind.$subject.log" 2>&1 &
+    counting+=($!)
+done
+
+"$bin/bench/flag-viewer-bench-driver" --viewer "$bin/flag-viewer" \
+    --baseline "$bin/bench/flag-viewer-baseline" \
+    --swap-counter "$bin/bench/libflag-viewer-swapcount.so" \
+    --rounds "$rounds" --idle-rounds "$((rounds < 3 ? rounds : 3))" --out "$results" |
+    tee -a "$results/table.md"
+
+DISPLAY=$display "$bin/bench/flag-viewer-frame-bench" --data "$results/frames.dat" \
+    --benchmark_repetitions="$rounds" --benchmark_min_time=0.1 \
+    --benchmark_enable_random_interleaving=true | tee -a "$results/table.md"
+
+wait "${counting[@]}"
+instructions() {
+    sed -n 's/^summary: //p' "$results/callgrind.$1.1"
+}
+viewer_ir=$(instructions viewer)
+baseline_ir=$(instructions baseline)
+awk -v v="$viewer_ir" -v b="$baseline_ir" -v n="$frames" 'BEGIN {
+    pv = v / n / 1000; pb = b / n / 1000
+    printf "| instructions of one frame at 300 x 266 (thousands, callgrind) | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | - |\n",
+        pv, pv, pv, pb, pb, pb, pv / pb
+}' | tee -a "$results/table.md"
+
+gnuplot -e "dir='$results'; out='$results/performance.png'" bench/plot.gp
+echo
+echo "table, plot and data: $results"
+if $publish; then
+    mkdir -p docs
+    cp "$results/performance.png" docs/performance.png
+    echo "plot copied to docs/performance.png"
+fi

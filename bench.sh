@@ -26,6 +26,7 @@ while [ $# -gt 0 ]; do
 done
 case "$rounds" in '' | *[!0-9]* | 0) echo "--rounds takes a positive number" >&2; exit 2 ;; esac
 
+# shellcheck source=tools/deps.sh
 . tools/deps.sh
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libxdamage-dev libbenchmark-dev valgrind gnuplot-nox
@@ -34,8 +35,10 @@ flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
 # machine has, so that the numbers compare across machines.
 export LIBGL_ALWAYS_SOFTWARE=1
 
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_BUILD_BENCH=ON >/dev/null
+    -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR="$werror" >/dev/null
 cmake --build "$build" --target flag-viewer-bench --parallel "$(nproc)" >/dev/null
 
 bin=$(cd "$build" && pwd)

@@ -200,7 +200,7 @@ struct Options {
 class Session {
   public:
     Session(const fvtest::XServer& x, const Options& o, const SwapCounter& swaps, bool viewer)
-        : x_(x), dpy_(x.display()), viewer_(viewer)
+        : dpy_(x.display()), viewer_(viewer)
     {
         int error = 0;
         if (!XDamageQueryExtension(dpy_, &damageEvent_, &error)) {
@@ -380,7 +380,6 @@ class Session {
         return XCheckTypedEvent(dpy_, damageEvent_ + XDamageNotify, &e) == True;
     }
 
-    const fvtest::XServer& x_;
     Display* dpy_;
     bool viewer_;
     int damageEvent_ = 0;

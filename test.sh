@@ -51,4 +51,8 @@ cmake --build "$build-clang" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120
 
 static_analysis "$build"
+
+# The benchmarks, one round, only to keep ./bench.sh working: no time is judged.
+./bench.sh --rounds 1 --build "${FLAG_VIEWER_BENCH_BUILD:-build/bench-smoke}"
+
 sanitized_suite "${FLAG_VIEWER_SANITIZE_BUILD:-build/sanitize}"

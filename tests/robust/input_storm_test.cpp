@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
-#include <sstream>
 
 namespace fvtest {
 namespace {

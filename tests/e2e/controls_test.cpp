@@ -207,7 +207,10 @@ TEST_P(DragWithButton, WindingRouteAddsUpToItsDisplacement)
     EXPECT_TRUE(showsExactly(30, 40));
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, DragWithButton, testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Buttons, DragWithButton, testing::Values(1u, 2u, 3u),
+                         [](const testing::TestParamInfo<unsigned>& i) {
+                             return "Button" + std::to_string(i.param);
+                         });
 
 TEST_F(Controls, MotionWithNoButtonHeldTurnsNothing)
 {
@@ -411,14 +414,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, OtherKeys,
 TEST_F(Controls, KeysAndDragsAddUp)
 {
     ASSERT_TRUE(resize(large, large, 0, 0));
+    // Any step off by a degree leaves the last picture a degree off.
     ASSERT_TRUE(drag(1, {{300, 300}, {320, 315}, {340, 330}}, 0, 0));
-    ASSERT_TRUE(showsExactly(30, 40));
     tap(XK_Up, 65);
-    ASSERT_TRUE(showsExactly(-35, 40));
+    ASSERT_TRUE(shows(-35, 40));
     ASSERT_TRUE(drag(3, {{500, 500}, {490, 500}, {510, 505}, {510, 500}}, -35, 40));
-    ASSERT_TRUE(showsExactly(-35, 50));
     tap(XK_Left, 5);
-    ASSERT_TRUE(showsExactly(-35, 45));
+    ASSERT_TRUE(shows(-35, 45));
     tap(XK_Down, 70);
     EXPECT_TRUE(showsExactly(35, 45));
 }

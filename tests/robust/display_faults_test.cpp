@@ -94,7 +94,6 @@ TEST(DisplayFault, XServerKilledMidRunEndsTheViewerPromptly)
     ASSERT_NE(startAndWaitFaceOn(x, viewer), noWindow);
 
     const long ticks = viewer.cpuTicks();
-    outliveServer(x.display());
     x.kill();
     const Ending e = awaitEnd(viewer, ticks, promptly);
     expectCleanFailureExit(e, viewer, x.name());

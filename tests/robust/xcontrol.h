@@ -12,12 +12,6 @@ namespace fvtest {
 // round trip, when the server has acted on it.
 void killClientOf(Display* dpy, Window w);
 
-// Lets the test's own connection outlive its server. Without this, the first
-// use of the dead connection (at the latest XCloseDisplay, when the XServer
-// goes away) ends the whole test process through Xlib's I/O error handling.
-// Call it before killing the server.
-void outliveServer(Display* dpy);
-
 // Turns the server's key auto-repeat off, so that only the key events a test
 // sends arrive: a test stalled between a press and its release (the machine
 // busy) would otherwise get repeats from the server, and count them.

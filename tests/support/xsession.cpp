@@ -191,15 +191,17 @@ XServer::XServer(int width, int height)
 
 XServer::~XServer()
 {
-    if (dpy_ != nullptr) {
-        XCloseDisplay(dpy_);
-        dpy_ = nullptr;
-    }
     kill();
 }
 
 void XServer::kill()
 {
+    // The test's own connection goes first: used after its server has gone,
+    // Xlib would end the whole test process.
+    if (dpy_ != nullptr) {
+        XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+    }
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

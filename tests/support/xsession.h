@@ -51,7 +51,7 @@ class XServer {
     {
         return pid_;
     }
-    void kill(); // SIGKILL, as a crash would; the test's connection is dropped
+    void kill(); // SIGKILL, as a crash would; the test's own connection is closed first
 
   private:
     std::string name_;

@@ -76,7 +76,8 @@ void winReshapeFcn(int width, int height)
 {
     // A fixed cube with no aspect correction: the flag stretches with the
     // window and, at most sqrt(2) from the origin, is never clipped.
-    const double bound = range * 1.5;
+    // The bound is worked in single precision and handed to GL as a double.
+    const double bound = static_cast<double>(static_cast<float>(range) * 1.5f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-bound, bound, -bound, bound, -bound, bound);

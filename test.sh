@@ -17,13 +17,13 @@ static_analysis() {
     local db=$1
     # The compile database comes from g++, whose default is C++17; clang's is not.
     run-clang-tidy -p "$db" -quiet -j "$(nproc)" -extra-arg=-std=c++17 \
-        "^$PWD/(src|tests/unit)/"
+        "^$PWD/(src/|tests/unit/|tests/robust/valgrind_)"
     # GoogleTest reads the table cases' names through templates and macros that
     # cppcheck does not follow, so it calls them unused.
     cppcheck --project="$db/compile_commands.json" --std=c++17 --library=opengl,posix,googletest \
         --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
         --suppress='unusedStructMember:tests/*' --file-filter='src/*' --file-filter='tests/unit/*' \
-        --quiet -j "$(nproc)"
+        --file-filter='tests/robust/valgrind_*' --quiet -j "$(nproc)"
 }
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.

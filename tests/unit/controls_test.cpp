@@ -126,6 +126,12 @@ struct Button {
     int code;
 };
 
+// Table cases print as their names, in test listings and failure messages.
+void PrintTo(const Button& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Left, middle, right, the wheel's two "buttons" and one beyond.
 const Button buttons[] = {{"Left", 0},    {"Middle", 1},    {"Right", 2},
                           {"WheelUp", 3}, {"WheelDown", 4}, {"Extra7", 7}};
@@ -138,12 +144,24 @@ struct Transition {
     bool anchoredAtEvent; // prevX/prevY moved to the event's position
 };
 
+void PrintTo(const Transition& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// clang-format off
 const Transition transitions[] = {
-    {"DownWhenIdle", buttonDown, false, true, true},     {"DownWhileDragging", buttonDown, true, true, true},
-    {"UpWhileDragging", buttonUp, true, false, false},   {"UpWhenIdle", buttonUp, false, false, false},
-    {"State2WhenIdle", 2, false, false, false},          {"State2WhileDragging", 2, true, true, false},
-    {"StateMinus1WhileDragging", -1, true, true, false}, {"State7WhenIdle", 7, false, false, false},
+    // name                      state       dragging  rotating after  anchored
+    {"DownWhenIdle",             buttonDown, false,    true,           true},
+    {"DownWhileDragging",        buttonDown, true,     true,           true},
+    {"UpWhileDragging",          buttonUp,   true,     false,          false},
+    {"UpWhenIdle",               buttonUp,   false,    false,          false},
+    {"State2WhenIdle",           2,          false,    false,          false},
+    {"State2WhileDragging",      2,          true,     true,           false},
+    {"StateMinus1WhileDragging", -1,         true,     true,           false},
+    {"State7WhenIdle",           7,          false,    false,          false},
 };
+// clang-format on
 
 using ButtonCase = std::tuple<Button, Transition>;
 using MouseButton = ControlsTable<ButtonCase>;
@@ -222,6 +240,11 @@ struct RouteCase {
     Pos press;
     std::vector<Pos> route; // motion events, in order
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 using DragRoute = ControlsTable<RouteCase>;
 
@@ -369,6 +392,11 @@ struct SpecialKeyCase {
     int dAngToY;
 };
 
+void PrintTo(const SpecialKeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 using SpecialKey = ControlsTable<SpecialKeyCase>;
 
 TEST_P(SpecialKey, TurnsOneDegreeOrNotAtAllAndAlwaysRedraws)
@@ -405,6 +433,11 @@ struct KeyCase {
     unsigned char key;
     bool resets;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 using OrdinaryKey = ControlsTable<KeyCase>;
 
@@ -452,6 +485,11 @@ struct RepeatCase {
     int angToX;
     int angToY;
 };
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 using HeldArrow = ControlsTable<RepeatCase>;
 

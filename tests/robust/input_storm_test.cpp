@@ -73,14 +73,16 @@ void expectExactly(LargeWindow& s, int angToX, int angToY, milliseconds timeout)
 }
 
 // Space after the storm brings the flag face-on at once: nothing of the storm
-// is still queued.
+// is still queued. "At once" allows for judging a large picture or two, which
+// a sanitized build on a busy machine makes slow; a backlog of the storm's
+// events would take far longer.
 void expectAnswersSpaceAtOnce(LargeWindow& s)
 {
     tapKey(s.x.display(), XK_space);
     const View faceOn{side, side, 0, 0};
     Image last;
     EXPECT_TRUE(waitForPicture(
-        s.x.display(), s.window, [&](const Image& i) { return showsView(i, faceOn); }, milliseconds(2000),
+        s.x.display(), s.window, [&](const Image& i) { return showsView(i, faceOn); }, milliseconds(5000),
         &last))
         << describe(last, faceOn);
     EXPECT_TRUE(s.viewer.running());

@@ -55,8 +55,8 @@ constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
 
 // Per round: arrow keys and drag steps, each timed on its own.
-constexpr int keySteps = 8;
-constexpr int dragSteps = 8;
+constexpr int keySteps = 20;
+constexpr int dragSteps = 20;
 constexpr int burstEvents = 1000;
 
 double msBetween(Clock::time_point a, Clock::time_point b)

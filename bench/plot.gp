@@ -18,7 +18,8 @@ plot dir."/frames.dat" using ($1/1e6):2:3:4 with yerrorlines lw 2 pt 7 title "vi
 
 set title "one frame: viewer / baseline"
 set ylabel "ratio of medians"
-set yrange [0:*]
+set yrange [0:1.8]
+set key bottom right
 plot dir."/frames.dat" using ($1/1e6):($2/$5) with linespoints lw 2 pt 7 title "viewer / baseline", \
      1.5 with lines dt 2 lw 1 title "target 1.5"
 set yrange [*:*]

@@ -99,14 +99,12 @@ bool shows(const Image& image, const Expected& e, int tolerance = 3)
     if (image.width != e.width || image.height != e.height) {
         return false;
     }
-    for (const auto& [i, want] : e.pixels) {
-        const std::uint8_t* p = &image.rgb[i * 3];
-        if (std::abs(p[0] - want.r) > tolerance || std::abs(p[1] - want.g) > tolerance ||
-            std::abs(p[2] - want.b) > tolerance) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(e.pixels.begin(), e.pixels.end(), [&](const auto& pixel) {
+        const std::uint8_t* p = &image.rgb[pixel.first * 3];
+        const fvtest::Rgb& want = pixel.second;
+        return std::abs(p[0] - want.r) <= tolerance && std::abs(p[1] - want.g) <= tolerance &&
+               std::abs(p[2] - want.b) <= tolerance;
+    });
 }
 
 // A window's pixels read with one request and unpacked by shifts: the
@@ -203,7 +201,7 @@ class Session {
         : dpy_(x.display()), viewer_(viewer)
     {
         int error = 0;
-        if (!XDamageQueryExtension(dpy_, &damageEvent_, &error)) {
+        if (XDamageQueryExtension(dpy_, &damageEvent_, &error) == False) {
             throw std::runtime_error("no XDamage on " + x.name());
         }
         // Every window the program creates is announced, so that the damage
@@ -226,7 +224,7 @@ class Session {
                 throw std::runtime_error("no window appeared: " + program_->stderrText());
             }
             if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(dpy_) &&
-                !e.xcreatewindow.override_redirect) {
+                e.xcreatewindow.override_redirect == False) {
                 window_ = e.xcreatewindow.window;
             }
         }
@@ -392,7 +390,13 @@ class Session {
 };
 
 struct Samples {
-    std::vector<double> startup, key, drag, burst, frames, rss, idle;
+    std::vector<double> startup;
+    std::vector<double> key;
+    std::vector<double> drag;
+    std::vector<double> burst;
+    std::vector<double> frames;
+    std::vector<double> rss;
+    std::vector<double> idle;
 };
 
 // Root coordinates of a point of the window: the window stays where it
@@ -428,7 +432,8 @@ void measureRound(const fvtest::XServer& x, const Options& o, SwapCounter& swaps
 
     // A drag turns the flag away from face-on first: there a turn of one
     // degree moves its edges by less than a pixel.
-    int px = 150, py = 133;
+    int px = 150;
+    int py = 133;
     moveTo(dpy, origin, px, py);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
     XFlush(dpy);
@@ -545,8 +550,10 @@ int main(int argc, char** argv)
 {
     try {
         const Options o = parse(argc, argv);
-        SwapCounter swaps, otherSwaps;
-        Samples viewer, base;
+        SwapCounter swaps;
+        SwapCounter otherSwaps;
+        Samples viewer;
+        Samples base;
         {
             // A round that counts for nothing first: the very first start
             // fills Mesa's shader cache, which every later one reads.

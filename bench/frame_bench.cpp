@@ -135,7 +135,7 @@ void frameCost(benchmark::State& state, Subject* s)
     const int height = static_cast<int>(state.range(1));
     resize(*s, width, height);
     drawFrame(*s);
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
         drawFrame(*s);
     }
     state.counters["width"] = width;

@@ -27,6 +27,7 @@ set yrange [*:*]
 set title "start-up: process start to the complete first frame"
 set xlabel "milliseconds"
 set ylabel "fraction of runs at or below"
+set yrange [0:1]
 set key bottom right
 plot dir."/startup.dat" using 2:1 with steps lw 2 title "viewer", \
      "" using 3:1 with steps lw 2 title "baseline"

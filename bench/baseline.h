@@ -1,8 +1,8 @@
 // The benchmarks' baseline: the least a GLUT program that draws can cost on
-// this stack. It opens the same kind of window as the viewer, registers the
-// same six handlers and turns the same way under the same input, but each
-// frame clears and draws one flat quad in immediate mode: the red square the
-// flag's field covers, so that the viewer's picture tests can judge it too.
+// this stack. It opens the same kind of window as the viewer and turns under
+// input through the viewer's own input handlers, but each frame clears and
+// draws one flat quad in immediate mode: the red square the flag's field
+// covers, so that the viewer's picture tests can judge it too.
 #pragma once
 
 namespace baseline {
@@ -18,9 +18,5 @@ inline constexpr float quadColour[3] = {1.0f, 0.0f, 0.0f};
 void init();
 void display();
 void reshape(int width, int height);
-void keyboard(unsigned char key, int x, int y);
-void special(int key, int x, int y);
-void mouse(int button, int state, int x, int y);
-void motion(int x, int y);
 
 } // namespace baseline

@@ -1,8 +1,8 @@
-// flag-viewer-baseline: the viewer's start-up and event wiring around a frame
-// of one quad, for the benchmarks to compare the viewer with.
+// flag-viewer-baseline: the viewer's start-up, event wiring and input handlers
+// around a frame of one quad, for the benchmarks to compare the viewer with.
 #include "baseline.h"
-
-#include <GL/glut.h>
+#include "controls.h"
+#include "glut_wrap.h"
 
 int main(int argc, char** argv)
 {
@@ -16,10 +16,10 @@ int main(int argc, char** argv)
 
     glutDisplayFunc(baseline::display);
     glutReshapeFunc(baseline::reshape);
-    glutKeyboardFunc(baseline::keyboard);
-    glutSpecialFunc(baseline::special);
-    glutMouseFunc(baseline::mouse);
-    glutMotionFunc(baseline::motion);
+    glutKeyboardFunc(keyboardFcn);
+    glutSpecialFunc(specialKeyFcn);
+    glutMouseFunc(mouseFcn);
+    glutMotionFunc(mouseMoving);
 
     glutMainLoop();
     return 0;

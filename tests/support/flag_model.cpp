@@ -51,7 +51,10 @@ bool onSun(P p)
     if (insideConvex(disc, p)) {
         return true;
     }
-    const P tip{0.25, 0.0}, upper{0.1385, 0.0299}, notch{0.1417, 0.0}, lower{0.1385, -0.0299};
+    const P tip{0.25, 0.0};
+    const P upper{0.1385, 0.0299};
+    const P notch{0.1417, 0.0};
+    const P lower{0.1385, -0.0299};
     const std::array<P, 3> a{tip, upper, notch};
     const std::array<P, 3> b{tip, notch, lower};
     for (int k = 1; k <= 12; ++k) {
@@ -73,7 +76,8 @@ struct Unproject {
 
     explicit Unproject(const View& v) : w(v.width), h(v.height)
     {
-        const double a = v.angToX * pi / 180, b = v.angToY * pi / 180;
+        const double a = v.angToX * pi / 180;
+        const double b = v.angToY * pi / 180;
         m00 = std::cos(b);
         m10 = std::sin(a) * std::sin(b);
         m11 = std::cos(a);
@@ -103,14 +107,18 @@ struct Unproject {
         std::array<P, 4> c{};
         const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (int i = 0; i < 4; ++i) {
-            const double ex = m00 * corners[i][0], ey = m10 * corners[i][0] + m11 * corners[i][1];
+            const double ex = m00 * corners[i][0];
+            const double ey = m10 * corners[i][0] + m11 * corners[i][1];
             c[i] = {(ex / 1.5 + 1) * w / 2, (1 - ey / 1.5) * h / 2};
         }
         double best = 1e300;
         for (int i = 0; i < 4; ++i) {
             for (int j = i + 1; j < 4; ++j) {
-                const P a = c[i], b = c[j];
-                const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+                const P a = c[i];
+                const P b = c[j];
+                const double dx = b.x - a.x;
+                const double dy = b.y - a.y;
+                const double len2 = dx * dx + dy * dy;
                 double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
                 t = t < 0 ? 0 : (t > 1 ? 1 : t);
                 best = std::fmin(best, std::hypot(px - (a.x + t * dx), py - (a.y + t * dy)));
@@ -125,7 +133,8 @@ constexpr double offsets[5] = {-1.0, -0.5, 0.0, 0.5, 1.0};
 
 std::optional<Region> judge(const Unproject& un, int x, int y)
 {
-    const double cx = x + 0.5, cy = y + 0.5;
+    const double cx = x + 0.5;
+    const double cy = y + 0.5;
     if (std::fabs(un.det) < 1e-6) {
         if (un.pixelsFromSegment(cx, cy) < 2.0) {
             return std::nullopt;
@@ -236,7 +245,8 @@ ProbeResult probeFlag(const Image& image, const View& view, int tolerance)
             }
             ++result.judged;
             const Region r = static_cast<Region>(m);
-            const Rgb want = expectedColour(r), got = image.at(x, y);
+            const Rgb want = expectedColour(r);
+            const Rgb got = image.at(x, y);
             if (std::abs(want.r - got.r) <= tolerance && std::abs(want.g - got.g) <= tolerance &&
                 std::abs(want.b - got.b) <= tolerance) {
                 continue;

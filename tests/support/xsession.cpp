@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +24,6 @@
 #define FLAG_VIEWER_BUILD_BIN "flag-viewer"
 #endif
 
-extern char** environ;
-
 namespace fvtest {
 
 namespace {
@@ -34,12 +33,12 @@ using Clock = std::chrono::steady_clock;
 // X errors are expected in tests that break the display on purpose (a window
 // that has gone, a grab of a window larger than the screen); they must not
 // end the test process the way Xlib's default handler does.
-int ignoreXError(Display*, XErrorEvent*)
+int ignoreXError(Display* /*dpy*/, XErrorEvent* /*error*/)
 {
     return 0;
 }
 
-int ignoreIOError(Display*)
+int ignoreIOError(Display* /*dpy*/)
 {
     // Xlib exits after this returns; a test whose server died is over anyway.
     std::fprintf(stderr, "fvtest: the test's own X connection was lost\n");
@@ -56,11 +55,9 @@ void pause()
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::vector<int>& fds)
 {
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args(argv.size() + 1, nullptr);
+    std::transform(argv.begin(), argv.end(), args.begin(),
+                   [](const std::string& a) { return const_cast<char*>(a.c_str()); });
 
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -76,11 +73,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         }
     }
     envStrings.insert(envStrings.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (auto& e : envStrings) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp(envStrings.size() + 1, nullptr);
+    std::transform(envStrings.begin(), envStrings.end(), envp.begin(),
+                   [](std::string& e) { return e.data(); });
+    // Made before the fork, so that between fork and exec the child only
+    // moves descriptors.
+    std::vector<int> moved(fds.size());
 
     const pid_t pid = fork();
     if (pid < 0) {
@@ -90,10 +88,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         const int devNull = open("/dev/null", O_RDWR);
         // Move the wanted descriptors above the range first so that dup2 into
         // place cannot clobber one still to be moved.
-        std::vector<int> moved;
-        for (int fd : fds) {
-            moved.push_back(fd < 0 ? devNull : fcntl(fd, F_DUPFD, 64));
-        }
+        std::transform(fds.begin(), fds.end(), moved.begin(),
+                       [devNull](int fd) { return fd < 0 ? devNull : fcntl(fd, F_DUPFD, 64); });
         for (std::size_t i = 0; i < moved.size(); ++i) {
             dup2(moved[i], static_cast<int>(i));
         }
@@ -127,7 +123,8 @@ std::string which(const std::string& name)
     std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = dir + "/" + name;
+        std::string candidate = dir + '/';
+        candidate += name;
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -183,8 +180,11 @@ XServer::XServer(int width, int height)
         kill();
         throw std::runtime_error("cannot connect to " + name_);
     }
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(dpy_, &event, &error, &major, &minor) == 0) {
         throw std::runtime_error("no XTest on " + name_);
     }
 }
@@ -211,7 +211,8 @@ void XServer::kill()
 
 Program::Program(const XServer& x, const std::string& path, const std::vector<std::string>& args)
 {
-    int out[2], err[2];
+    int out[2];
+    int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
@@ -285,7 +286,8 @@ long Program::cpuTicks() const
     // Fields after the command name, which is in parentheses and may hold spaces.
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
     std::string field;
-    long utime = 0, stime = 0;
+    long utime = 0;
+    long stime = 0;
     for (int i = 3; i <= 15 && rest >> field; ++i) {
         if (i == 14) {
             utime = std::stol(field);
@@ -323,7 +325,9 @@ Window findWindow(Display* dpy, const std::string& title, milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     do {
-        Window root = 0, parent = 0, *children = nullptr;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
         unsigned count = 0;
         Window found = None;
         if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) != 0) {
@@ -455,7 +459,8 @@ void tapKey(Display* dpy, unsigned long keysym)
 std::string sanitizerReport(const std::string& stderrText)
 {
     std::istringstream lines(stderrText);
-    std::string line, report;
+    std::string line;
+    std::string report;
     while (std::getline(lines, line)) {
         if (line.find("Sanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos) {
             report += line + "\n";

@@ -16,8 +16,8 @@
 
 // Xlib's own types, declared without its header: Xlib's macros (None, Bool,
 // Status, ...) clash with test frameworks. Key symbols come from
-// <X11/keysym.h>, which defines nothing else.
-struct _XDisplay;
+// <X11/keysym.h>, which defines nothing else. The reserved name is Xlib's.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier)
 using Display = _XDisplay;
 using Window = unsigned long;
 

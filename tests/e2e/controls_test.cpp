@@ -38,11 +38,7 @@ std::string keep(const Image& image)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("controls_") + info->test_suite_name() + "." + info->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
+    std::replace(name.begin(), name.end(), '/', '_');
     const std::string path = testing::TempDir() + name + ".ppm";
     return writePpm(image, path) ? " (picture kept in " + path + ")" : "";
 }

@@ -25,7 +25,7 @@ int KeyPressCounter::presses(unsigned long keysym)
 {
     XSync(dpy_, False);
     XEvent e;
-    while (XCheckWindowEvent(dpy_, window_, KeyPressMask, &e)) {
+    while (XCheckWindowEvent(dpy_, window_, KeyPressMask, &e) != 0) {
         ++byKeycode_[e.xkey.keycode];
     }
     const auto it = byKeycode_.find(XKeysymToKeycode(dpy_, keysym));

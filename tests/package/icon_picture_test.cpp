@@ -20,7 +20,7 @@ std::optional<fvtest::Image> readPng(const std::string& path)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
         return std::nullopt;
     }
     png.format = PNG_FORMAT_RGB;
@@ -28,7 +28,7 @@ std::optional<fvtest::Image> readPng(const std::string& path)
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
     image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
         png_image_free(&png);
         return std::nullopt;
     }
@@ -43,7 +43,8 @@ std::optional<Region> judged(int size, int x, int y)
 {
     const double px = 2.0 / size;
     const int steps = static_cast<int>(std::ceil(px / std::min(px / 4, 0.01)));
-    const double u0 = -1.0 + (x + 0.5) * px, v0 = 1.0 - (y + 0.5) * px;
+    const double u0 = -1.0 + (x + 0.5) * px;
+    const double v0 = 1.0 - (y + 0.5) * px;
     const Region r = fvtest::regionAt(u0, v0);
     for (int i = -steps; i <= steps; ++i) {
         for (int j = -steps; j <= steps; ++j) {
@@ -75,7 +76,8 @@ TEST_P(IconPicture, ShowsTheFlagFaceOn)
                 continue;
             }
             seen[static_cast<int>(*r)] = true;
-            const fvtest::Rgb want = fvtest::expectedColour(*r), got = image->at(x, y);
+            const fvtest::Rgb want = fvtest::expectedColour(*r);
+            const fvtest::Rgb got = image->at(x, y);
             const int tolerance = 3;
             ASSERT_TRUE(std::abs(want.r - got.r) <= tolerance && std::abs(want.g - got.g) <= tolerance &&
                         std::abs(want.b - got.b) <= tolerance)

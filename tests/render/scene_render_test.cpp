@@ -10,6 +10,7 @@
 
 #include <GL/freeglut_ext.h>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -145,7 +146,10 @@ TEST(Projection, FaceOnFlagFillsTheMiddleTwoThirds)
     };
     for (const Size s : {Size{300, 266}, Size{90, 600}, Size{998, 334}}) {
         const Image image = drawFrame(s.w, s.h, 0, 0);
-        int left = s.w, right = -1, top = s.h, bottom = -1;
+        int left = s.w;
+        int right = -1;
+        int top = s.h;
+        int bottom = -1;
         for (int y = 0; y < s.h; ++y) {
             for (int x = 0; x < s.w; ++x) {
                 const Rgb c = image.at(x, y);
@@ -180,25 +184,32 @@ TEST(Projection, ReshapeKeepsTheAnglesAndRecordsTheSize)
     EXPECT_TRUE(r.ok) << r.firstMismatch;
 }
 
+std::uint32_t bitsOf(float f)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
 // The sun's outline, worked out once at set-up from the single-precision PI.
 TEST(Outline, PointsAreTheFloatComputationFromSinglePrecisionPi)
 {
     const float pi = 3.1415927f;
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &pi, sizeof bits);
-    ASSERT_EQ(bits, 0x40490FDBu);
+    ASSERT_EQ(bitsOf(pi), 0x40490FDBu);
 
     int differFromDoublePi = 0;
     for (int i = 0; i < 24; ++i) {
         const double a = 2.0 * i * static_cast<double>(pi) / 24;
         const float x = static_cast<float>(0.125 * std::cos(a));
         const float y = static_cast<float>(0.125 * std::sin(a));
-        EXPECT_EQ(std::memcmp(&pts[i].x, &x, sizeof x), 0) << "pts[" << i << "].x = " << pts[i].x;
-        EXPECT_EQ(std::memcmp(&pts[i].y, &y, sizeof y), 0) << "pts[" << i << "].y = " << pts[i].y;
+        EXPECT_EQ(bitsOf(pts[i].x), bitsOf(x)) << "pts[" << i << "].x = " << pts[i].x;
+        EXPECT_EQ(bitsOf(pts[i].y), bitsOf(y)) << "pts[" << i << "].y = " << pts[i].y;
 
         const double exact = 2.0 * i * 3.14159265358979323846 / 24;
-        differFromDoublePi += static_cast<float>(0.125 * std::cos(exact)) != x ||
-                              static_cast<float>(0.125 * std::sin(exact)) != y;
+        if (static_cast<float>(0.125 * std::cos(exact)) != x ||
+            static_cast<float>(0.125 * std::sin(exact)) != y) {
+            ++differFromDoublePi;
+        }
     }
     // The single-precision PI is visible in the stored points: a double pi
     // would have stored other values for some of them.

@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* title = "Showing National Flag";
 
 // The window, or noWindow once the viewer has ended or the time is up.
-Window awaitWindow(XServer& x, Program& viewer, milliseconds timeout)
+Window awaitWindow(const XServer& x, Program& viewer, milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     Window w = noWindow;

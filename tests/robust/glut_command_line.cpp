@@ -1,5 +1,6 @@
 #include "glut_command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -72,12 +73,9 @@ GlutVerdict glutVerdict(const std::vector<std::string>& args, const std::string&
 
 bool touchesOnlyPrivateDisplays(const std::vector<std::string>& args)
 {
-    for (const auto& a : args) {
-        if (a.find(':') != std::string::npos && a != privateDisplay && a != missingDisplay) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(args.begin(), args.end(), [](const std::string& a) {
+        return a.find(':') == std::string::npos || a == privateDisplay || a == missingDisplay;
+    });
 }
 
 namespace {
@@ -202,13 +200,13 @@ class Generator {
         std::size_t length = 0;
         switch (below(4)) {
         case 0:
-            length = static_cast<std::size_t>(1000 + below(10000));
+            length = 1000 + static_cast<std::size_t>(below(10000));
             break;
         case 1:
-            length = static_cast<std::size_t>(100000 + below(30000)); // under MAX_ARG_STRLEN, 128 KiB
+            length = 100000 + static_cast<std::size_t>(below(30000)); // under MAX_ARG_STRLEN, 128 KiB
             break;
         default:
-            length = static_cast<std::size_t>(1 + below(24));
+            length = 1 + static_cast<std::size_t>(below(24));
             break;
         }
         std::string s;
@@ -227,6 +225,7 @@ std::vector<std::vector<std::string>> generatedCommandLines(std::uint32_t seed, 
 {
     Generator g(seed);
     std::vector<std::vector<std::string>> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         lines.push_back(g.commandLine());
     }

@@ -96,18 +96,22 @@ TEST(InputStorm, TenThousandMotionEventsInOneDragAddUpToTheirDisplacement)
 
     // A random walk over the window that ends 37 pixels right of and 23 below
     // the press point: whatever the route, that is the turn.
-    const int startX = side / 2, startY = side / 2;
-    const int endX = startX + 37, endY = startY + 23;
+    const int startX = side / 2;
+    const int startY = side / 2;
+    const int endX = startX + 37;
+    const int endY = startY + 23;
     std::mt19937 random(6);
     std::uniform_int_distribution<int> step(-40, 40);
     auto clamp = [](int v) { return std::clamp(v, 20, side - 20); };
 
     movePointer(s.x.display(), s.window, startX, startY);
     pressButton(s.x.display(), 1);
-    int x = startX, y = startY;
+    int x = startX;
+    int y = startY;
     constexpr int events = 10000;
     for (int i = 1; i < events; ++i) {
-        int nx = x, ny = y;
+        int nx = x;
+        int ny = y;
         // The server reports no motion for a move to where the pointer already is.
         while (nx == x && ny == y) {
             nx = clamp(x + step(random));

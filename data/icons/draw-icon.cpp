@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::FILE* out = std::fopen(argv[1], "w");
-    if (!out) {
+    if (out == nullptr) {
         std::perror(argv[1]);
         return 1;
     }
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     // polygon through its four points. The first ray is turned one step.
     for (int i = 1; i <= rayCount; ++i) {
         std::fprintf(out, "      <polygon transform=\"rotate(%s)\" points=\"%s\"/>\n",
-                     num(i * rayStepDegrees).c_str(), points(rayFan).c_str());
+                     num(static_cast<float>(i) * rayStepDegrees).c_str(), points(rayFan).c_str());
     }
     std::fprintf(out, "    </g>\n"
                       "  </g>\n"

@@ -10,20 +10,26 @@ flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     clang-tidy cppcheck valgrind \
     "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}"
 
-# clang-tidy (rules in .clang-tidy) and cppcheck over the program and the test
-# code held to the same rules; any finding fails. $1: a build with
-# compile_commands.json.
+# clang-tidy (rules in .clang-tidy) and cppcheck over the program, its tests
+# and its tools, all held to the same rules; any finding fails. $1: a build
+# with compile_commands.json.
 static_analysis() {
     local db=$1
+    # The directories of the project's own C++ that are analysed; bench/ is
+    # not among them yet.
+    local dirs=(src tests tools data/icons)
+    local dir filters=()
+    for dir in "${dirs[@]}"; do
+        filters+=(--file-filter="$dir/*")
+    done
     # The compile database comes from g++, whose default is C++17; clang's is not.
     run-clang-tidy -p "$db" -quiet -j "$(nproc)" -extra-arg=-std=c++17 \
-        "^$PWD/(src/|tests/unit/|tests/robust/valgrind_)"
+        "^$PWD/($(IFS='|' && echo "${dirs[*]}"))/"
     # GoogleTest reads the table cases' names through templates and macros that
     # cppcheck does not follow, so it calls them unused.
     cppcheck --project="$db/compile_commands.json" --std=c++17 --library=opengl,posix,googletest \
         --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-        --suppress='unusedStructMember:tests/*' --file-filter='src/*' --file-filter='tests/unit/*' \
-        --file-filter='tests/robust/valgrind_*' --quiet -j "$(nproc)"
+        --suppress='unusedStructMember:tests/*' "${filters[@]}" --quiet -j "$(nproc)"
 }
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -29,7 +29,7 @@ case "$rounds" in '' | *[!0-9]* | 0) echo "--rounds takes a positive number" >&2
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
-    xvfb xauth libgtest-dev libx11-dev libxtst-dev libxdamage-dev libbenchmark-dev valgrind gnuplot-nox
+    xvfb xauth libgtest-dev libx11-dev libxtst-dev "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
 
 # The programs' frames come from Mesa's software rasterizer whatever the
 # machine has, so that the numbers compare across machines.

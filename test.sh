@@ -8,16 +8,15 @@ cd "$(dirname "$0")"
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
     clang-tidy cppcheck valgrind \
-    "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}"
+    "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}" "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
 
 # clang-tidy (rules in .clang-tidy) and cppcheck over the program, its tests
 # and its tools, all held to the same rules; any finding fails. $1: a build
 # with compile_commands.json.
 static_analysis() {
     local db=$1
-    # The directories of the project's own C++ that are analysed; bench/ is
-    # not among them yet.
-    local dirs=(src tests tools data/icons)
+    # The directories of the project's own C++.
+    local dirs=(src tests tools data/icons bench)
     local dir filters=()
     for dir in "${dirs[@]}"; do
         filters+=(--file-filter="$dir/*")
@@ -45,13 +44,15 @@ build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
+# The benchmarks are built too, so that both compilers and the analysers see
+# them; only the smoke run below runs them.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_BUILD_BENCH=ON \
     -DFLAG_VIEWER_WERROR="$werror" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # The second compiler CI builds with, warnings as errors: a build only.
 CXX=clang++ cmake -S . -B "$build-clang" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_WERROR=ON
+    -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR=ON
 cmake --build "$build-clang" --parallel "$(nproc)"
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120

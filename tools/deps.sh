@@ -40,3 +40,7 @@ FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-
 # xwininfo for the unpacked viewer's window; clang for the second compiler.
 FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscripts dpkg-dev file
     librsvg2-bin x11-utils clang)
+
+# What the benchmarks take besides the tests' X harness: XDamage to see a
+# frame arrive, Google Benchmark, callgrind, and gnuplot for the plot.
+FLAG_VIEWER_BENCH_PACKAGES=(libxdamage-dev libbenchmark-dev valgrind gnuplot-nox)

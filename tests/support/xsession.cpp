@@ -185,6 +185,7 @@ XServer::XServer(int width, int height)
     int major = 0;
     int minor = 0;
     if (XTestQueryExtension(dpy_, &event, &error, &major, &minor) == 0) {
+        kill();
         throw std::runtime_error("no XTest on " + name_);
     }
 }

@@ -145,12 +145,12 @@ class SwapCounter {
   public:
     SwapCounter()
     {
-        char path[] = "/tmp/flag-viewer-swaps-XXXXXX";
-        const int fd = mkstemp(path);
+        char name[] = "/tmp/flag-viewer-swaps-XXXXXX";
+        const int fd = mkstemp(name);
         if (fd < 0 || ftruncate(fd, sizeof(std::uint64_t)) != 0) {
             throw std::runtime_error("cannot make the swap counter's file");
         }
-        path_ = path;
+        path_ = name;
         void* p = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
         if (p == MAP_FAILED) {
@@ -493,6 +493,9 @@ void measureRound(const fvtest::XServer& x, const Options& o, SwapCounter& swaps
     if (!session.quietFor(milliseconds(100))) {
         throw std::runtime_error("frames still came after the burst's final picture");
     }
+    // The preloaded counter in the viewer's process has moved on since
+    // `before`; cppcheck takes the two reads for the same value.
+    // cppcheck-suppress duplicateExpression
     s.frames.push_back(static_cast<double>(swaps.value() - before));
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XSync(dpy, False);

@@ -21,7 +21,7 @@ if(UNIX AND NOT APPLE)
 
     install(FILES ${flag_viewer_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-    # The icon theme specification asks every application for at least a 48x48
+    # The freedesktop icon theme standard asks every application for at least a 48x48
     # PNG, and menus, panels and docks that cannot read SVG look for the size they
     # show. They are made from the SVG at build time, so they never drift from it.
     set(FLAG_VIEWER_ICON_SIZES 16 24 32 48 64 128 256)

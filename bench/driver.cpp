@@ -107,39 +107,6 @@ bool shows(const Image& image, const Expected& e, int tolerance = 3)
     });
 }
 
-// A window's pixels read with one request and unpacked by shifts: the
-// harness's grab goes pixel by pixel, which would delay noticing a frame.
-Image grabFast(Display* dpy, Window w, int width, int height)
-{
-    Image image;
-    XImage* x = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                          AllPlanes, ZPixmap);
-    if (x == nullptr) {
-        return image;
-    }
-    if (x->bits_per_pixel != 32 || x->red_mask != 0xff0000 || x->green_mask != 0xff00 ||
-        x->blue_mask != 0xff) {
-        XDestroyImage(x);
-        return fvtest::grab(dpy, w);
-    }
-    image.width = width;
-    image.height = height;
-    image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    std::uint8_t* out = image.rgb.data();
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(x->data + static_cast<std::ptrdiff_t>(y) *
-                                                                               x->bytes_per_line);
-        for (int i = 0; i < width; ++i) {
-            const std::uint32_t p = row[i];
-            *out++ = static_cast<std::uint8_t>(p >> 16);
-            *out++ = static_cast<std::uint8_t>(p >> 8);
-            *out++ = static_cast<std::uint8_t>(p);
-        }
-    }
-    XDestroyImage(x);
-    return image;
-}
-
 // The file the preloaded counter adds each glXSwapBuffers to.
 class SwapCounter {
   public:
@@ -294,7 +261,7 @@ class Session {
         for (;;) {
             XDamageSubtract(dpy_, damage_, 0, 0);
             const Clock::time_point before = Clock::now();
-            last_ = grabFast(dpy_, window_, baseline::initialWidth, baseline::initialHeight);
+            last_ = fvtest::grabRect(dpy_, window_, 0, 0, baseline::initialWidth, baseline::initialHeight);
             if (done(last_)) {
                 // A report already queued behind the read-back means a frame
                 // landed while it was being made; the picture may be that

@@ -363,41 +363,62 @@ Geometry windowGeometry(Display* dpy, Window w)
     return g;
 }
 
-Image grab(Display* dpy, Window w)
+Image grabRect(Display* dpy, Window w, int x, int y, int width, int height)
 {
     Image image;
-    const Geometry g = windowGeometry(dpy, w);
-    if (g.width <= 0 || g.height <= 0) {
+    if (width <= 0 || height <= 0) {
         return image;
     }
-    XImage* x = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height),
-                          AllPlanes, ZPixmap);
-    if (x == nullptr) {
+    XImage* xi = XGetImage(dpy, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                           AllPlanes, ZPixmap);
+    if (xi == nullptr) {
         return image;
     }
-    image.width = g.width;
-    image.height = g.height;
-    image.rgb.resize(static_cast<std::size_t>(g.width) * g.height * 3);
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
-        while (mask != 0 && (mask & 1) == 0) {
-            mask >>= 1;
-            ++shift;
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    std::uint8_t* out = image.rgb.data();
+    if (xi->bits_per_pixel == 32 && xi->red_mask == 0xff0000 && xi->green_mask == 0xff00 &&
+        xi->blue_mask == 0xff) {
+        // Xvfb's 24-bit TrueColor: unpacked by shifts, fast enough to poll
+        // for a frame.
+        for (int row = 0; row < height; ++row) {
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(
+                xi->data + static_cast<std::ptrdiff_t>(row) * xi->bytes_per_line);
+            for (int col = 0; col < width; ++col) {
+                const std::uint32_t p = pixels[col];
+                *out++ = static_cast<std::uint8_t>(p >> 16);
+                *out++ = static_cast<std::uint8_t>(p >> 8);
+                *out++ = static_cast<std::uint8_t>(p);
+            }
         }
-        const unsigned long v = (pixel >> shift) & mask;
-        return static_cast<std::uint8_t>(mask == 0 ? 0 : v * 255 / mask);
-    };
-    std::size_t i = 0;
-    for (int y = 0; y < g.height; ++y) {
-        for (int xx = 0; xx < g.width; ++xx) {
-            const unsigned long p = XGetPixel(x, xx, y);
-            image.rgb[i++] = channel(p, x->red_mask);
-            image.rgb[i++] = channel(p, x->green_mask);
-            image.rgb[i++] = channel(p, x->blue_mask);
+    } else {
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0) {
+                mask >>= 1;
+                ++shift;
+            }
+            const unsigned long v = (pixel >> shift) & mask;
+            return static_cast<std::uint8_t>(mask == 0 ? 0 : v * 255 / mask);
+        };
+        for (int row = 0; row < height; ++row) {
+            for (int col = 0; col < width; ++col) {
+                const unsigned long p = XGetPixel(xi, col, row);
+                *out++ = channel(p, xi->red_mask);
+                *out++ = channel(p, xi->green_mask);
+                *out++ = channel(p, xi->blue_mask);
+            }
         }
     }
-    XDestroyImage(x);
+    XDestroyImage(xi);
     return image;
+}
+
+Image grab(Display* dpy, Window w)
+{
+    const Geometry g = windowGeometry(dpy, w);
+    return grabRect(dpy, w, 0, 0, g.width, g.height);
 }
 
 bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image&)>& done,

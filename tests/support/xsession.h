@@ -107,6 +107,10 @@ Geometry windowGeometry(Display* dpy, Window w);
 // The window's current pixels, top row first.
 Image grab(Display* dpy, Window w);
 
+// The width x height rectangle of a window's pixels at (x, y), top row first;
+// an empty image when it does not lie wholly on the window.
+Image grabRect(Display* dpy, Window w, int x, int y, int width, int height);
+
 // Grabs until done(image) holds or the timeout passes; the last image grabbed
 // is left in *last. Pictures change only when the program has drawn, so tests
 // poll instead of sleeping.

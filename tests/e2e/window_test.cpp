@@ -1,6 +1,7 @@
 // The real viewer on its own X server: the window it opens, what its first
 // frame shows, how it treats GLUT's command line, and how it ends.
 #include "flag_model.h"
+#include "start_window.h"
 #include "xsession.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,6 @@ struct Started {
     }
 };
 
-std::string describe(const Image& image, const View& view)
-{
-    return probeFlag(image, view).firstMismatch;
-}
-
 // The window's place and size are the program's own, whatever GLUT was told.
 class WindowPlacement : public testing::TestWithParam<std::vector<std::string>> {};
 
@@ -36,17 +32,7 @@ TEST_P(WindowPlacement, OpensTitledAt100x100With300x266ClientArea)
     Started s(GetParam());
     ASSERT_NE(s.window, noWindow) << s.viewer.stderrText();
     EXPECT_EQ(windowTitle(s.x.display(), s.window), title);
-    const Geometry g = windowGeometry(s.x.display(), s.window);
-    EXPECT_EQ(g.x, 100);
-    EXPECT_EQ(g.y, 100);
-    EXPECT_EQ(g.width, 300);
-    EXPECT_EQ(g.height, 266);
-
-    Image last;
-    EXPECT_TRUE(waitForPicture(
-        s.x.display(), s.window, [](const Image& i) { return showsView(i, View{}); }, milliseconds(10000),
-        &last))
-        << describe(last, View{});
+    expectStartWindow(s.x.display(), s.window);
     EXPECT_TRUE(s.viewer.running());
     EXPECT_EQ(s.viewer.stderrText(), "");
 }

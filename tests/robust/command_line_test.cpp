@@ -3,6 +3,7 @@
 // failure status, and what it takes gives the program's usual window.
 #include "flag_model.h"
 #include "glut_command_line.h"
+#include "start_window.h"
 #include "xsession.h"
 
 #include <chrono>
@@ -71,15 +72,7 @@ void expectOutcome(const std::vector<std::string>& line, std::optional<GlutVerdi
     const Window w = awaitWindow(x, viewer, milliseconds(10000));
     ASSERT_NE(w, noWindow) << "no window; " << endingOf(viewer.waitExit(milliseconds(0))) << "\n"
                            << viewer.stderrText();
-    const Geometry g = windowGeometry(x.display(), w);
-    EXPECT_EQ(g.x, 100);
-    EXPECT_EQ(g.y, 100);
-    EXPECT_EQ(g.width, 300);
-    EXPECT_EQ(g.height, 266);
-    Image last;
-    EXPECT_TRUE(waitForPicture(
-        x.display(), w, [](const Image& i) { return showsView(i, View{}); }, milliseconds(10000), &last))
-        << probeFlag(last, View{}).firstMismatch;
+    expectStartWindow(x.display(), w);
     EXPECT_TRUE(viewer.running()) << endingOf(viewer.waitExit(milliseconds(0)));
     const std::string err = viewer.stderrText();
     EXPECT_EQ(err, "");

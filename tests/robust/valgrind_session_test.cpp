@@ -164,7 +164,7 @@ TEST(Memcheck, ScriptedSessionHasNoErrorInTheViewersCode)
     autoRepeatOff(x.display());
     Program valgrind(x, FLAG_VIEWER_VALGRIND,
                      {"--tool=memcheck", "--xml=yes", "--xml-file=" + xmlPath, "--track-origins=yes",
-                      "--num-callers=64", "--suppressions=" FLAG_VIEWER_MEMCHECK_SUPPRESSIONS,
+                      "--num-callers=64", std::string("--suppressions=") + FLAG_VIEWER_MEMCHECK_SUPPRESSIONS,
                       "--leak-check=no", "--errors-for-leak-kinds=none",
                       "--error-exitcode=" + std::to_string(errorStatus), viewer});
     Display* dpy = x.display();

@@ -26,8 +26,10 @@ flag_viewer_need() {
         fi
     fi
     echo "Installing: ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    # Another apt run (a second build script, say) may hold the lock: wait for it.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait[@]}" update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends \
         "${missing[@]}" || return 1
 }
 

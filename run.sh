@@ -8,10 +8,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 
-. tools/deps.sh
-flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}"
-
-build=build/release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" >/dev/null
-exec "$build/flag-viewer" "$@"
+viewer=$(./build.sh)
+exec "$viewer" "$@"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing and builds the viewer for one of its platforms.
+#
+#   ./build.sh            the desktop program, in build/release (as run.sh does)
+#   ./build.sh windows    flag-viewer.exe, its installer and a portable zip, in build/windows
+#   ./build.sh web        a static site (index.html, .js, .wasm), in build/web
+#
+# Each platform's own steps live in tools/build-<platform>.sh.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+platform=${1:-desktop}
+case "$platform" in
+desktop)
+    . tools/deps.sh
+    flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}"
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF >/dev/null
+    cmake --build build/release --parallel "$(nproc)" >/dev/null
+    echo "build/release/flag-viewer"
+    ;;
+windows | web)
+    shift
+    exec "tools/build-$platform.sh" "$@"
+    ;;
+*)
+    echo "usage: $0 [windows|web]" >&2
+    exit 2
+    ;;
+esac

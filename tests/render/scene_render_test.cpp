@@ -99,6 +99,57 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"LargeAngles", {800, 700, 1000, -2017}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The sun's features are a few pixels wide or less at the window's own scale:
+// a tip short by 0.01, a disc of 23 sides or a notch moved would hide in the
+// pixels next to edges, which are not judged. Drawn by the viewer's own frame
+// code under a projection that looks closely at the sun (some 0.0003 flag
+// units a pixel), each of them spans many judged pixels.
+View closeUpOfTheSun(int angToX, int angToY, double halfSide)
+{
+    const double a = angToX * 3.14159265358979323846 / 180;
+    const double b = angToY * 3.14159265358979323846 / 180;
+    // Where Rx(a) * Ry(b) takes the sun's centre (-0.5, 0.5, 0).
+    const double cx = -0.5 * std::cos(b);
+    const double cy = -0.5 * std::sin(a) * std::sin(b) + 0.5 * std::cos(a);
+    constexpr int side = 1024;
+    return View{side, side, angToX, angToY, {cx - halfSide, cx + halfSide, cy - halfSide, cy + halfSide}};
+}
+
+Image drawCloseUp(const View& v)
+{
+    angToX = v.angToX;
+    angToY = v.angToY;
+    winReshapeFcn(v.width, v.height);
+    // displayFcn sets the modelview only, so the test's projection stands.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(v.eye.left, v.eye.right, v.eye.bottom, v.eye.top, -1.5, 1.5);
+    glMatrixMode(GL_MODELVIEW);
+    displayFcn();
+    return presented(v.width, v.height);
+}
+
+class SunCloseUp : public testing::TestWithParam<Case> {};
+
+TEST_P(SunCloseUp, MatchesTheSunsGeometry)
+{
+    const View v = GetParam().view;
+    const ProbeResult r = probeFlag(drawCloseUp(v), v);
+    EXPECT_TRUE(r.ok) << r.firstMismatch << " (" << r.mismatched << " of " << r.judged << " pixels off)";
+    EXPECT_GT(r.judged, static_cast<long>(v.width) * v.height / 2);
+}
+
+// The whole sun (its tips and the rays' spacing), and the disc with the ring
+// and the rays' inner ends; face-on, turned about one axis and sheared.
+INSTANTIATE_TEST_SUITE_P(Views, SunCloseUp,
+                         testing::Values(Case{"WholeSunFaceOn", closeUpOfTheSun(0, 0, 0.28)},
+                                         Case{"DiscFaceOn", closeUpOfTheSun(0, 0, 0.16)},
+                                         Case{"WholeSunTurnedAboutY", closeUpOfTheSun(0, 35, 0.28)},
+                                         Case{"DiscTurnedAboutX", closeUpOfTheSun(40, 0, 0.16)},
+                                         Case{"WholeSunSheared", closeUpOfTheSun(25, -30, 0.28)},
+                                         Case{"DiscSheared", closeUpOfTheSun(-30, 20, 0.16)}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
 // The picture changes only by orientation: a fault that, for instance, drew the
 // canton under the field or lost the sun would show in the cases above; these
 // pin down the orientation's own claims against each other.

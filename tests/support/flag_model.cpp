@@ -51,30 +51,25 @@ bool onSun(P p)
     if (insideConvex(disc, p)) {
         return true;
     }
-    const P tip{0.25, 0.0};
-    const P upper{0.1385, 0.0299};
-    const P notch{0.1417, 0.0};
-    const P lower{0.1385, -0.0299};
-    const std::array<P, 3> a{tip, upper, notch};
-    const std::array<P, 3> b{tip, notch, lower};
-    for (int k = 1; k <= 12; ++k) {
-        const double t = -k * pi / 6;
-        const P q{p.x * std::cos(t) - p.y * std::sin(t), p.x * std::sin(t) + p.y * std::cos(t)};
-        if (insideConvex(a, q) || insideConvex(b, q)) {
-            return true;
-        }
-    }
-    return false;
+    // A ray spans less than 15 degrees either side of its axis, so only the
+    // ray whose axis is nearest can hold the point.
+    static const std::array<P, 3> upperHalf{P{0.25, 0.0}, P{0.1385, 0.0299}, P{0.1417, 0.0}};
+    static const std::array<P, 3> lowerHalf{P{0.25, 0.0}, P{0.1417, 0.0}, P{0.1385, -0.0299}};
+    const double k = std::round(std::atan2(p.y, p.x) / (pi / 6));
+    const double t = -k * pi / 6;
+    const P q{p.x * std::cos(t) - p.y * std::sin(t), p.x * std::sin(t) + p.y * std::cos(t)};
+    return insideConvex(upperHalf, q) || insideConvex(lowerHalf, q);
 }
 
 // Where a window position (pixels, y down) lands on the flag plane, if the
 // flag is not edge-on.
 struct Unproject {
     double w, h;
+    EyeRect rect;
     double m00, m10, m11; // the modelview's upper-left 2x2: Rx(a) * Ry(b)
     double det;
 
-    explicit Unproject(const View& v) : w(v.width), h(v.height)
+    explicit Unproject(const View& v) : w(v.width), h(v.height), rect(v.eye)
     {
         const double a = v.angToX * pi / 180;
         const double b = v.angToY * pi / 180;
@@ -84,10 +79,16 @@ struct Unproject {
         det = m00 * m11;
     }
 
-    // Eye coordinates of a window position under the fixed +-1.5 volume.
+    // Eye coordinates of a window position.
     P eye(double px, double py) const
     {
-        return {1.5 * (2 * px / w - 1), 1.5 * (1 - 2 * py / h)};
+        return {rect.left + (rect.right - rect.left) * px / w, rect.top - (rect.top - rect.bottom) * py / h};
+    }
+
+    // The window position of a point in eye coordinates.
+    P window(double ex, double ey) const
+    {
+        return {(ex - rect.left) / (rect.right - rect.left) * w, (rect.top - ey) / (rect.top - rect.bottom) * h};
     }
 
     P flag(double px, double py) const
@@ -109,7 +110,7 @@ struct Unproject {
         for (int i = 0; i < 4; ++i) {
             const double ex = m00 * corners[i][0];
             const double ey = m10 * corners[i][0] + m11 * corners[i][1];
-            c[i] = {(ex / 1.5 + 1) * w / 2, (1 - ey / 1.5) * h / 2};
+            c[i] = window(ex, ey);
         }
         double best = 1e300;
         for (int i = 0; i < 4; ++i) {
@@ -159,18 +160,51 @@ std::optional<Region> judge(const Unproject& un, int x, int y)
 // Polling probes the same view many times, so the last map is kept.
 const std::vector<signed char>& expectedMap(const View& v)
 {
-    static View last{-1, -1, 0, 0};
+    static View last{-1, -1, 0, 0, {}};
     static std::vector<signed char> map;
     if (last.width == v.width && last.height == v.height && last.angToX == v.angToX &&
-        last.angToY == v.angToY) {
+        last.angToY == v.angToY && last.eye.left == v.eye.left && last.eye.right == v.eye.right &&
+        last.eye.bottom == v.eye.bottom && last.eye.top == v.eye.top) {
         return map;
     }
     const Unproject un(v);
-    map.assign(static_cast<std::size_t>(v.width) * v.height, -1);
-    for (int y = 0; y < v.height; ++y) {
-        for (int x = 0; x < v.width; ++x) {
-            if (const auto r = judge(un, x, y)) {
-                map[static_cast<std::size_t>(y) * v.width + x] = static_cast<signed char>(*r);
+    const auto w = static_cast<std::size_t>(v.width);
+    const auto h = static_cast<std::size_t>(v.height);
+    map.assign(w * h, -1);
+    if (std::fabs(un.det) < 1e-6) {
+        for (std::size_t y = 0; y < h; ++y) {
+            for (std::size_t x = 0; x < w; ++x) {
+                if (const auto r = judge(un, static_cast<int>(x), static_cast<int>(y))) {
+                    map[y * w + x] = static_cast<signed char>(*r);
+                }
+            }
+        }
+    } else {
+        // judge()'s samples fall on a lattice of half pixels, shared by
+        // neighbouring pixels: classify each lattice point once. Point (i, j)
+        // is the window position (i / 2 - 1 / 2, j / 2 - 1 / 2), so pixel
+        // (x, y) samples points 2x ... 2x + 4 across and 2y ... 2y + 4 down.
+        const std::size_t lw = 2 * w + 3;
+        const std::size_t lh = 2 * h + 3;
+        std::vector<signed char> lattice(lw * lh);
+        for (std::size_t j = 0; j < lh; ++j) {
+            for (std::size_t i = 0; i < lw; ++i) {
+                const P p = un.flag(0.5 * static_cast<double>(i) - 0.5, 0.5 * static_cast<double>(j) - 0.5);
+                lattice[j * lw + i] = static_cast<signed char>(regionAt(p.x, p.y));
+            }
+        }
+        for (std::size_t y = 0; y < h; ++y) {
+            for (std::size_t x = 0; x < w; ++x) {
+                const signed char first = lattice[2 * y * lw + 2 * x];
+                bool same = true;
+                for (std::size_t j = 2 * y; same && j <= 2 * y + 4; ++j) {
+                    for (std::size_t i = 2 * x; same && i <= 2 * x + 4; ++i) {
+                        same = lattice[j * lw + i] == first;
+                    }
+                }
+                if (same) {
+                    map[y * w + x] = first;
+                }
             }
         }
     }

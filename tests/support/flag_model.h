@@ -18,12 +18,22 @@ enum class Region { Background, Field, Canton, Sun };
 const char* regionName(Region r);
 Rgb expectedColour(Region r);
 
+// The part of the eye plane a window shows, in flag units: the viewer's own
+// volume is -1.5 ... 1.5 both ways; a test may look closer.
+struct EyeRect {
+    double left = -1.5;
+    double right = 1.5;
+    double bottom = -1.5;
+    double top = 1.5;
+};
+
 // The view a picture was drawn under.
 struct View {
     int width = 300;
     int height = 266;
     int angToX = 0;
     int angToY = 0;
+    EyeRect eye{};
 };
 
 // The region at a point (u, v) of the flag plane.
@@ -44,9 +54,11 @@ struct ProbeResult {
 // Compares every judgeable pixel with the colour its region should have, each
 // channel within the tolerance (0 ... 255), piglit-style: the report names the
 // first differing pixel with the expected and the observed colour.
-ProbeResult probeFlag(const Image& image, const View& view, int tolerance = 3);
+// The default is one step of 255 either way: the rasteriser's rounding of a
+// colour such as 0.5, and nothing more.
+ProbeResult probeFlag(const Image& image, const View& view, int tolerance = 1);
 
 // Whether the picture matches the view: for polling.
-bool showsView(const Image& image, const View& view, int tolerance = 3);
+bool showsView(const Image& image, const View& view, int tolerance = 1);
 
 } // namespace fvtest

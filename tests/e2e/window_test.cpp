@@ -90,17 +90,21 @@ TEST(Lifetime, ClosingTheWindowEndsTheProcessWithStatusZero)
 }
 
 // Nothing wakes the program but input and redisplay requests: once the first
-// frame is up, it uses no CPU time at all until something happens.
-TEST(Lifetime, UsesNoCpuWhileNothingHappens)
+// frame is up, none of its threads runs at all until something happens. A
+// timer or an idle callback, even one that redraws once a second for half a
+// millisecond, would be put on a CPU and show here.
+TEST(Lifetime, SleepsWhileNothingHappens)
 {
     Started s;
     ASSERT_NE(s.window, noWindow);
     ASSERT_TRUE(waitForPicture(s.x.display(), s.window, faceOn));
     // Let start-up's last events settle before measuring.
-    std::this_thread::sleep_for(milliseconds(200));
-    const long before = s.viewer.cpuTicks();
+    std::this_thread::sleep_for(milliseconds(300));
+    const Program::Activity before = s.viewer.activity();
     std::this_thread::sleep_for(milliseconds(3000));
-    EXPECT_EQ(s.viewer.cpuTicks() - before, 0);
+    const Program::Activity after = s.viewer.activity();
+    EXPECT_EQ(after.runs - before.runs, 0) << "times put on a CPU while idle";
+    EXPECT_EQ(after.cpuNs - before.cpuNs, 0) << "nanoseconds on a CPU while idle";
     EXPECT_TRUE(s.viewer.running());
 }
 

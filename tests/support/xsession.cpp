@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -297,6 +298,26 @@ long Program::cpuTicks() const
         }
     }
     return utime + stime;
+}
+
+Program::Activity Program::activity() const
+{
+    // Each thread's schedstat: nanoseconds on a CPU, nanoseconds waiting for
+    // one, and the number of times it ran.
+    Activity total;
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        long long onCpu = 0;
+        long long waiting = 0;
+        long long runs = 0;
+        if (in >> onCpu >> waiting >> runs) {
+            total.cpuNs += onCpu;
+            total.runs += runs;
+        }
+    }
+    return total;
 }
 
 long Program::residentKb() const

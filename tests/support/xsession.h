@@ -79,6 +79,14 @@ class Program {
     std::string stdoutText();
     // CPU ticks (user + system) the process has used so far.
     long cpuTicks() const;
+    // What the scheduler has given all the process's threads so far: time on
+    // a CPU, and how many times one was put on a CPU. A thread asleep gets
+    // neither, so any timer, idle callback or polling loop shows in both.
+    struct Activity {
+        long long cpuNs = 0;
+        long long runs = 0;
+    };
+    Activity activity() const;
     // Resident set size in kB.
     long residentKb() const;
 

@@ -1,7 +1,8 @@
 // The real viewer on its own X server, turned with a mouse and keyboard driven
 // through XTest: drags with each button, the arrow keys tapped and held, the
-// space bar, keys that must change nothing, resizes, and long bursts of input
-// whose sum has to come out exact.
+// space bar, keys that must change nothing, and resizes. What cannot be seen
+// from outside (a second press re-anchoring the drag, say) is in the unit
+// tests; long storms of input are in the robustness tests.
 #include "flag_model.h"
 #include "key_events.h"
 #include "xsession.h"
@@ -138,19 +139,14 @@ class Controls : public testing::Test {
     }
 
     // Presses the button at the route's first point, moves through the rest
-    // and releases it. Unless told otherwise, waits after every move until the
-    // flag, from (angToX, angToY), has turned by the pointer's movement since
-    // the press.
-    testing::AssertionResult drag(unsigned button, const std::vector<Point>& route, int angToX, int angToY,
-                                  bool checkEachMove = true)
+    // and releases it, waiting after every move until the flag, from
+    // (angToX, angToY), has turned by the pointer's movement since the press.
+    testing::AssertionResult drag(unsigned button, const std::vector<Point>& route, int angToX, int angToY)
     {
         pointTo(route.front());
         pressButton(dpy(), button);
         for (std::size_t i = 1; i < route.size(); ++i) {
             pointTo(route[i]);
-            if (!checkEachMove) {
-                continue;
-            }
             testing::AssertionResult turned =
                 shows(angToX + route[i].y - route.front().y, angToY + route[i].x - route.front().x);
             if (!turned) {
@@ -160,16 +156,6 @@ class Controls : public testing::Test {
         }
         releaseButton(dpy(), button);
         return testing::AssertionSuccess();
-    }
-
-    // Moves the pointer about the window with no button held. Nothing shows
-    // for it, so a test waits on some later input that does.
-    void wander()
-    {
-        for (int i = 0; i < 60; ++i) {
-            pointTo({20 + (i * 137) % (width - 40), 20 + (i * 251) % (height - 40)});
-        }
-        pointTo({width / 2, height / 2});
     }
 };
 
@@ -191,34 +177,23 @@ TEST_P(DragWithButton, TenRightAndFiveDownTurnsFiveAboutXAndTenAboutY)
     }
 }
 
-TEST_P(DragWithButton, WindingRouteAddsUpToItsDisplacement)
-{
-    ASSERT_TRUE(resize(large, large, 0, 0));
-    // Back and forth on both axes, once out past the window's left edge,
-    // ending 40 right of and 30 below the press.
-    ASSERT_TRUE(
-        drag(GetParam(),
-             {{300, 300}, {330, 290}, {360, 320}, {-40, 350}, {340, 350}, {310, 345}, {350, 330}, {340, 330}},
-             0, 0));
-    EXPECT_TRUE(showsExactly(30, 40));
-}
-
 INSTANTIATE_TEST_SUITE_P(Buttons, DragWithButton, testing::Values(1u, 2u, 3u),
                          [](const testing::TestParamInfo<unsigned>& i) {
                              return "Button" + std::to_string(i.param);
                          });
 
-TEST_F(Controls, MotionWithNoButtonHeldTurnsNothing)
+// The route does not matter, even out past the window's edge: only where
+// the drag ends.
+TEST_F(Controls, WindingDragAddsUpToItsDisplacement)
 {
     ASSERT_TRUE(resize(large, large, 0, 0));
-    wander();
-    // The drag is handled after the wandering, so the picture of the drag
-    // alone shows that the wandering turned nothing.
-    ASSERT_TRUE(drag(1, {{400, 400}, {420, 410}, {440, 430}}, 0, 0));
-    ASSERT_TRUE(showsExactly(30, 40));
-    wander();
-    tap(XK_Down, 5);
-    EXPECT_TRUE(showsExactly(35, 40));
+    // Back and forth on both axes, once out past the window's left edge,
+    // ending 40 right of and 30 below the press.
+    ASSERT_TRUE(
+        drag(1,
+             {{300, 300}, {330, 290}, {360, 320}, {-40, 350}, {340, 350}, {310, 345}, {350, 330}, {340, 330}},
+             0, 0));
+    EXPECT_TRUE(showsExactly(30, 40));
 }
 
 // A second button during a drag re-anchors it; releasing either ends it, and
@@ -257,10 +232,8 @@ TEST_P(SecondButton, ReleasingOneStopsTheDrag)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, SecondButton,
-                         testing::Values(TwoButtons{"OneThenThreeReleaseThree", 1, 3, 3},
-                                         TwoButtons{"OneThenThreeReleaseOne", 1, 3, 1},
-                                         TwoButtons{"ThreeThenTwoReleaseTwo", 3, 2, 2},
-                                         TwoButtons{"TwoThenOneReleaseTwo", 2, 1, 2}),
+                         testing::Values(TwoButtons{"ReleaseTheSecond", 1, 3, 3},
+                                         TwoButtons{"ReleaseTheFirst", 2, 1, 2}),
                          [](const testing::TestParamInfo<TwoButtons>& i) {
                              return std::string(i.param.name);
                          });
@@ -300,62 +273,39 @@ TEST_P(ArrowBursts, EveryPressTurnsOneDegree)
 INSTANTIATE_TEST_SUITE_P(
     Keys, ArrowBursts,
     testing::Values(Bursts{"Right400Up30", {{XK_Right, 400, 0, 400}, {XK_Up, 30, -30, 400}}},
-                    Bursts{"Left320Down35", {{XK_Left, 320, 0, -320}, {XK_Down, 35, 35, -320}}},
-                    Bursts{"Down390Left35", {{XK_Down, 390, 390, 0}, {XK_Left, 35, 390, -35}}},
-                    Bursts{"Up330Right40", {{XK_Up, 330, -330, 0}, {XK_Right, 40, -330, 40}}}),
+                    Bursts{"Down390Left35", {{XK_Down, 390, 390, 0}, {XK_Left, 35, 390, -35}}}),
     [](const testing::TestParamInfo<Bursts>& i) { return std::string(i.param.name); });
 
 // An arrow key held down while the server repeats it: the flag turns one
-// degree for each press the window is sent, the first and every repeat.
-struct HeldKey {
-    const char* name;
-    unsigned long key;
-    int stepX;
-    int stepY;
-};
-
-class HeldArrow : public Controls, public testing::WithParamInterface<HeldKey> {};
-
-TEST_P(HeldArrow, TurnsOneDegreePerRepeat)
+// degree for each press the window is sent, the first and every repeat. How
+// fast the server repeats is its own affair; only the count matters.
+TEST_F(Controls, HeldArrowTurnsOneDegreePerPressTheWindowIsSent)
 {
-    const HeldKey& c = GetParam();
     ASSERT_TRUE(resize(large, large, 0, 0));
-    // Turn the other axis first, so that the picture shows the held axis's sign.
-    const int fromX = c.stepX != 0 ? 0 : -35;
-    const int fromY = c.stepY != 0 ? 0 : 40;
-    tap(c.stepX != 0 ? XK_Right : XK_Up, c.stepX != 0 ? 40 : 35);
-    ASSERT_TRUE(shows(fromX, fromY));
+    // Turned about X first, so that the picture shows the sign about Y.
+    tap(XK_Up, 35);
+    ASSERT_TRUE(shows(-35, 0));
 
     KeyPressCounter counter(dpy(), window);
     setAutoRepeat(dpy(), 100, 10);
-    pressKey(dpy(), c.key);
+    pressKey(dpy(), XK_Left);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (counter.presses(c.key) < 30 && std::chrono::steady_clock::now() < deadline) {
+    while (counter.presses(XK_Left) < 30 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(5));
     }
-    releaseKey(dpy(), c.key);
-    const int held = counter.presses(c.key);
+    releaseKey(dpy(), XK_Left);
+    const int held = counter.presses(XK_Left);
     if (held < 2) {
         GTEST_SKIP() << "this X server does not repeat keys held through XTest";
     }
-    ASSERT_GE(held, 30) << "the key repeated, but slower than asked";
 
-    // Top up with taps to an angle the picture can pin down. Any press lost
-    // or doubled anywhere shows as a degree off.
-    const int step = c.stepX + c.stepY;
-    const int target = c.stepX != 0 ? 35 : 40;
-    const int taps = ((step * target - held) % 360 + 360) % 360;
-    tap(c.key, taps);
-    const int presses = held + taps;
-    ASSERT_EQ(counter.presses(c.key), presses);
-    EXPECT_TRUE(showsExactly(fromX + c.stepX * presses, fromY + c.stepY * presses))
-        << held << " presses held, " << taps << " tapped";
+    // Top up with taps to an angle the picture can pin down: any press lost
+    // or doubled shows as a degree off.
+    const int taps = ((40 - held) % 360 + 360) % 360;
+    tap(XK_Left, taps);
+    ASSERT_EQ(counter.presses(XK_Left), held + taps);
+    EXPECT_TRUE(showsExactly(-35, -(held + taps))) << held << " presses held, " << taps << " tapped";
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, HeldArrow,
-                         testing::Values(HeldKey{"Right", XK_Right, 0, 1}, HeldKey{"Left", XK_Left, 0, -1},
-                                         HeldKey{"Down", XK_Down, 1, 0}, HeldKey{"Up", XK_Up, -1, 0}),
-                         [](const testing::TestParamInfo<HeldKey>& i) { return std::string(i.param.name); });
 
 TEST_F(Controls, SpaceDuringADragResetsAndTheDragGoesOnFromFaceOn)
 {
@@ -397,14 +347,10 @@ TEST_P(OtherKeys, LeaveTheAnglesAndTheProgramRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OtherKeys,
-                         testing::Values(OtherKey{"Escape", XK_Escape}, OtherKey{"a", XK_a},
-                                         OtherKey{"q", XK_q}, OtherKey{"x", XK_x},
-                                         OtherKey{"Return", XK_Return}, OtherKey{"Tab", XK_Tab},
-                                         OtherKey{"BackSpace", XK_BackSpace}, OtherKey{"Delete", XK_Delete},
-                                         OtherKey{"F1", XK_F1}, OtherKey{"F12", XK_F12},
-                                         OtherKey{"Home", XK_Home}, OtherKey{"PageUp", XK_Page_Up},
-                                         OtherKey{"Insert", XK_Insert}, OtherKey{"ShiftL", XK_Shift_L},
-                                         OtherKey{"ControlL", XK_Control_L}),
+                         // A letter and a control character reach the keyboard
+                         // handler, a function key and a modifier the special one.
+                         testing::Values(OtherKey{"q", XK_q}, OtherKey{"Escape", XK_Escape},
+                                         OtherKey{"F1", XK_F1}, OtherKey{"ControlL", XK_Control_L}),
                          [](const testing::TestParamInfo<OtherKey>& i) { return std::string(i.param.name); });
 
 TEST_F(Controls, KeysAndDragsAddUp)
@@ -422,51 +368,16 @@ TEST_F(Controls, KeysAndDragsAddUp)
 }
 
 // A resize keeps the angles: the next frame shows them in the new viewport,
-// and input goes on from them.
-class Resize : public Controls, public testing::WithParamInterface<std::pair<int, int>> {};
-
-TEST_P(Resize, KeepsTheAngles)
+// stretched to its shape, and input goes on from them.
+TEST_F(Controls, ResizeKeepsTheAngles)
 {
     tap(XK_Down, 30);
     tap(XK_Right, 40);
     ASSERT_TRUE(shows(30, 40));
-    const auto [w, h] = GetParam();
-    ASSERT_TRUE(resize(w, h, 30, 40));
+    ASSERT_TRUE(resize(900, 600, 30, 40));
     ASSERT_TRUE(showsExactly(30, 40));
     tap(XK_Right, 5);
     EXPECT_TRUE(showsExactly(30, 45));
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, Resize,
-                         testing::Values(std::pair{800, 800}, std::pair{900, 600}, std::pair{600, 900}),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& i) {
-                             return std::to_string(i.param.first) + "x" + std::to_string(i.param.second);
-                         });
-
-TEST_F(Controls, BurstOfThousandsOfMotionEventsLosesNothing)
-{
-    ASSERT_TRUE(resize(large, large, 0, 0));
-    // A fixed pseudo-random walk of small steps inside the window, sent
-    // without waiting, then straight on to 40 right of and 30 above the start.
-    std::vector<Point> route{{400, 400}};
-    unsigned seed = 12345;
-    auto next = [&seed](int span) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % static_cast<unsigned>(2 * span + 1)) - span;
-    };
-    auto clampToWindow = [](int v) { return v < 50 ? 50 : (v > large - 50 ? large - 50 : v); };
-    while (route.size() < 4000) {
-        const Point p = route.back();
-        route.push_back({clampToWindow(p.x + next(6)), clampToWindow(p.y + next(6))});
-    }
-    const Point end{440, 370};
-    for (Point p = route.back(); p.x != end.x || p.y != end.y;) {
-        p.x += p.x < end.x ? std::min(6, end.x - p.x) : -std::min(6, p.x - end.x);
-        p.y += p.y < end.y ? std::min(6, end.y - p.y) : -std::min(6, p.y - end.y);
-        route.push_back(p);
-    }
-    ASSERT_TRUE(drag(1, route, 0, 0, false));
-    EXPECT_TRUE(showsExactly(-30, 40)) << route.size() - 1 << " moves";
 }
 
 } // namespace

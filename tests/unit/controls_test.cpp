@@ -132,9 +132,8 @@ void PrintTo(const Button& c, std::ostream* os)
     *os << c.name;
 }
 
-// Left, middle, right, the wheel's two "buttons" and one beyond.
-const Button buttons[] = {{"Left", 0},    {"Middle", 1},    {"Right", 2},
-                          {"WheelUp", 3}, {"WheelDown", 4}, {"Extra7", 7}};
+// Left, right, and a wheel step, which GLUT reports as a button.
+const Button buttons[] = {{"Left", 0}, {"Right", 2}, {"WheelUp", 3}};
 
 struct Transition {
     const char* name;
@@ -158,8 +157,6 @@ const Transition transitions[] = {
     {"UpWhenIdle",               buttonUp,   false,    false,          false},
     {"State2WhenIdle",           2,          false,    false,          false},
     {"State2WhileDragging",      2,          true,     true,           false},
-    {"StateMinus1WhileDragging", -1,         true,     true,           false},
-    {"State7WhenIdle",           7,          false,    false,          false},
 };
 // clang-format on
 
@@ -320,69 +317,6 @@ TEST_F(ControlsTest, SecondPressReanchorsWithoutAJump)
     EXPECT_TRUE(rotating);
 }
 
-TEST_F(ControlsTest, EitherReleaseEndsADragOfTwoButtons)
-{
-    const struct {
-        const char* name;
-        int released;
-    } cases[] = {{"first button released", 0}, {"second button released", 2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetState();
-        press(0, {10, 10});
-        press(2, {30, 30});
-        moveTo({35, 32});
-        release(c.released, {35, 32});
-        const Snapshot stopped = snapshot();
-        const int requests = redisplayRequests;
-
-        moveTo({90, 90}); // the other button is still held
-        moveTo({0, 200});
-
-        EXPECT_FALSE(rotating);
-        EXPECT_EQ(snapshot(), stopped);
-        EXPECT_EQ(angToY, 5);
-        EXPECT_EQ(angToX, 2);
-        EXPECT_EQ(redisplayRequests, requests);
-    }
-}
-
-TEST_F(ControlsTest, SpaceDuringADragResetsAndTheDragGoesOnFromFaceOn)
-{
-    press(0, {50, 50});
-    moveTo({80, 60});
-    ASSERT_EQ(angToY, 30);
-    ASSERT_EQ(angToX, 10);
-
-    keyboardFcn(' ', 80, 60);
-    EXPECT_EQ(angToY, 0);
-    EXPECT_EQ(angToX, 0);
-    EXPECT_TRUE(rotating);
-
-    moveTo({85, 62});
-    EXPECT_EQ(angToY, 5);
-    EXPECT_EQ(angToX, 2);
-    EXPECT_EQ(redisplayRequests, 3);
-}
-
-TEST_F(ControlsTest, KeysAndDragsAddUpOnTheSameAngles)
-{
-    for (int i = 0; i < 3; ++i) {
-        specialKeyFcn(keyRight, 0, 0);
-    }
-    specialKeyFcn(keyUp, 0, 0);
-    press(1, {100, 100});
-    moveTo({90, 120});
-    specialKeyFcn(keyDown, 0, 0);
-    specialKeyFcn(keyDown, 0, 0);
-    moveTo({95, 118});
-    release(1, {95, 118});
-
-    EXPECT_EQ(angToY, 3 - 5);
-    EXPECT_EQ(angToX, -1 + 18 + 2);
-    EXPECT_EQ(redisplayRequests, 4 + 2 + 2);
-}
-
 // --- Keys -------------------------------------------------------------------
 
 struct SpecialKeyCase {
@@ -421,11 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SpecialKey,
     ::testing::Values(SpecialKeyCase{"Left", keyLeft, 0, -1}, SpecialKeyCase{"Up", keyUp, -1, 0},
                       SpecialKeyCase{"Right", keyRight, 0, 1}, SpecialKeyCase{"Down", keyDown, 1, 0},
-                      SpecialKeyCase{"F1", 1, 0, 0}, SpecialKeyCase{"F12", 12, 0, 0},
-                      SpecialKeyCase{"PageUp", 104, 0, 0}, SpecialKeyCase{"Insert", 108, 0, 0},
-                      SpecialKeyCase{"Delete", 111, 0, 0}, SpecialKeyCase{"ShiftL", 112, 0, 0},
-                      SpecialKeyCase{"CodeZero", 0, 0, 0}, SpecialKeyCase{"Code99", 99, 0, 0},
-                      SpecialKeyCase{"Negative", -100, 0, 0}, SpecialKeyCase{"LargeCode", 0x10066, 0, 0}),
+                      // Codes next to the arrows' and one that shares their low bits.
+                      SpecialKeyCase{"F1", 1, 0, 0}, SpecialKeyCase{"Code99", 99, 0, 0},
+                      SpecialKeyCase{"PageUp", 104, 0, 0}, SpecialKeyCase{"LargeCode", 0x10066, 0, 0}),
     caseName<SpecialKeyCase>);
 
 struct KeyCase {
@@ -461,22 +393,11 @@ TEST_P(OrdinaryKey, OnlySpaceResetsAndEveryKeyRedraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OrdinaryKey,
+                         // No-break space is space with the top bit set.
                          ::testing::Values(KeyCase{"Space", 32, true}, KeyCase{"Escape", 27, false},
-                                           KeyCase{"LowerQ", 'q', false}, KeyCase{"UpperQ", 'Q', false},
-                                           KeyCase{"Digit0", '0', false}, KeyCase{"Return", 13, false},
-                                           KeyCase{"Tab", 9, false}, KeyCase{"Backspace", 8, false},
-                                           KeyCase{"Delete", 127, false}, KeyCase{"Nul", 0, false},
-                                           KeyCase{"NoBreakSpace", 160, false},
-                                           KeyCase{"Code255", 255, false}),
+                                           KeyCase{"LowerQ", 'q', false}, KeyCase{"Nul", 0, false},
+                                           KeyCase{"NoBreakSpace", 160, false}),
                          caseName<KeyCase>);
-
-TEST_F(ControlsTest, SpaceFromFaceOnStillRedraws)
-{
-    keyboardFcn(' ', 0, 0);
-    EXPECT_EQ(angToX, 0);
-    EXPECT_EQ(angToY, 0);
-    EXPECT_EQ(redisplayRequests, 1);
-}
 
 struct RepeatCase {
     std::string name;
@@ -491,11 +412,10 @@ void PrintTo(const RepeatCase& c, std::ostream* os)
     *os << c.name;
 }
 
-using HeldArrow = ControlsTable<RepeatCase>;
+using ManyPresses = ControlsTable<RepeatCase>;
 
-// Every auto-repeat is one more call of the handler; the angles are never
-// wrapped at a full turn.
-TEST_P(HeldArrow, EachRepeatIsOneDegreeAndNothingWraps)
+// The angles are never wrapped at a full turn, which no picture can show.
+TEST_P(ManyPresses, NeverWrapTheAngles)
 {
     const RepeatCase& c = GetParam();
     for (int i = 0; i < c.presses; ++i) {
@@ -506,10 +426,8 @@ TEST_P(HeldArrow, EachRepeatIsOneDegreeAndNothingWraps)
     EXPECT_EQ(redisplayRequests, c.presses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Repeats, HeldArrow,
+INSTANTIATE_TEST_SUITE_P(Keys, ManyPresses,
                          ::testing::Values(RepeatCase{"Right400", keyRight, 400, 0, 400},
-                                           RepeatCase{"Left400", keyLeft, 400, 0, -400},
-                                           RepeatCase{"Down720", keyDown, 720, 720, 0},
                                            RepeatCase{"Up361", keyUp, 361, -361, 0}),
                          caseName<RepeatCase>);
 

@@ -164,17 +164,14 @@ class DragWithButton : public Controls, public testing::WithParamInterface<unsig
 
 TEST_P(DragWithButton, TenRightAndFiveDownTurnsFiveAboutXAndTenAboutY)
 {
-    ASSERT_TRUE(drag(GetParam(), {{150, 130}, {152, 131}, {155, 132}, {157, 134}, {160, 135}}, 0, 0));
-    Image picture;
-    ASSERT_TRUE(shows(5, 10, &picture));
-    // At this size the picture cannot pin the angles to the degree, but it
-    // does tell them from these misreadings of the drag.
-    const std::pair<int, int> misread[] = {{0, 0}, {10, 5}, {-5, 10}, {0, 10}, {5, 0}};
-    for (const auto& [angToX, angToY] : misread) {
-        EXPECT_FALSE(showsView(picture, view(angToX, angToY)))
-            << "the picture of the drag also fits angToX " << angToX << ", angToY " << angToY
-            << keep(picture);
-    }
+    // Near face-on a few degrees hardly move the flag's edges; from 30 and 40
+    // degrees one degree more or less shows.
+    ASSERT_TRUE(resize(large, large, 0, 0));
+    tap(XK_Down, 30);
+    tap(XK_Right, 40);
+    ASSERT_TRUE(shows(30, 40));
+    ASSERT_TRUE(drag(GetParam(), {{400, 400}, {402, 401}, {405, 402}, {407, 404}, {410, 405}}, 30, 40));
+    EXPECT_TRUE(showsExactly(35, 50));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, DragWithButton, testing::Values(1u, 2u, 3u),

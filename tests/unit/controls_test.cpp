@@ -1,4 +1,5 @@
-// The rotation controls, driven directly against the program state.
+// The rotation controls, and the reshape handler's bookkeeping, driven
+// directly against the program state.
 //
 // The controls' only call into GLUT is glutPostRedisplay. This executable
 // defines that function itself, so the controls' calls land here and are
@@ -6,6 +7,7 @@
 // GLUT was never initialised). A redisplay is thus observed, not inferred.
 #include "controls.h"
 #include "glut_wrap.h"
+#include "scene.h"
 #include "state.h"
 
 #include <gtest/gtest.h>
@@ -430,5 +432,22 @@ INSTANTIATE_TEST_SUITE_P(Keys, ManyPresses,
                          ::testing::Values(RepeatCase{"Right400", keyRight, 400, 0, 400},
                                            RepeatCase{"Up361", keyUp, 361, -361, 0}),
                          caseName<RepeatCase>);
+
+// --- Reshape ----------------------------------------------------------------
+
+// A resize on X is followed by an expose, which GLUT answers with a frame of
+// its own, so only here does a reshape that forgot to ask for one show. With
+// no GL context the handler's GL calls do nothing.
+TEST_F(ControlsTest, ReshapeRecordsTheSizeKeepsTheAnglesAndAsksForOneFrame)
+{
+    angToX = 12;
+    angToY = -7;
+    winReshapeFcn(640, 90);
+    EXPECT_EQ(winWidth, 640);
+    EXPECT_EQ(winHeight, 90);
+    EXPECT_EQ(angToX, 12);
+    EXPECT_EQ(angToY, -7);
+    EXPECT_EQ(redisplayRequests, 1);
+}
 
 } // namespace

@@ -108,7 +108,8 @@ TEST(Memcheck, ScriptedSessionHasNoMemoryError)
     const std::string report = valgrind.stderrText();
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal; valgrind's output:\n" << report;
     const int code = WEXITSTATUS(*status);
-    EXPECT_EQ(code, 0) << (code == errorStatus ? "memcheck found errors:\n" : "valgrind's output:\n") << report;
+    EXPECT_EQ(code, 0) << (code == errorStatus ? "memcheck found errors:\n" : "valgrind's output:\n")
+                       << report;
 }
 
 } // namespace

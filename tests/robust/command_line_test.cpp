@@ -108,9 +108,10 @@ GlutOutcome awaitGlut(const XServer& x, Program& reference)
 void expectAsGlutDoes(const std::vector<std::string>& line)
 {
     ASSERT_TRUE(touchesOnlyPrivateDisplays(line)) << "would reach a display other than the test's own";
+    // The reference starts up while the viewer's server does.
     XServer glutX;
-    XServer viewerX;
     Program reference(glutX, FLAG_VIEWER_GLUT_REFERENCE, onServer(line, glutX.name()), viewerPath());
+    XServer viewerX;
     Program viewer(viewerX, viewerPath(), onServer(line, viewerX.name()));
 
     const GlutOutcome glut = awaitGlut(glutX, reference);
@@ -205,8 +206,8 @@ TEST_P(HandPickedCommandLine, DoesWhatGlutDoesOrShowsTheStartWindow)
 INSTANTIATE_TEST_SUITE_P(Table, HandPickedCommandLine, testing::ValuesIn(handPicked));
 
 // A few hundred command lines from a fixed seed, split in shards that run side by side.
-constexpr int shards = 8;
-constexpr int linesPerShard = 32;
+constexpr int shards = 16;
+constexpr int linesPerShard = 16;
 
 class GeneratedCommandLines : public testing::TestWithParam<int> {};
 

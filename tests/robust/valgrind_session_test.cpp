@@ -39,10 +39,11 @@ TEST(Memcheck, ScriptedSessionHasNoMemoryError)
 {
     XServer x;
     autoRepeatOff(x.display());
-    // With the origins of undefined values, a report names the viewer's line
-    // that made one, even when the library it was handed to is where it is used.
+    // Without --track-origins, which would name where an undefined value was
+    // made but makes the session a third slower; the report's stack already
+    // shows which of the viewer's calls it went through.
     Program valgrind(x, FLAG_VIEWER_VALGRIND,
-                     {"--tool=memcheck", "--track-origins=yes", "--num-callers=64",
+                     {"--tool=memcheck", "--num-callers=64",
                       std::string("--suppressions=") + FLAG_VIEWER_MEMCHECK_SUPPRESSIONS, "--leak-check=no",
                       "--error-exitcode=" + std::to_string(errorStatus), viewerPath()});
     Display* dpy = x.display();

@@ -1,22 +1,32 @@
-# -DFLAG_VIEWER_SANITIZE=ON builds every target of the project with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test, and the
-# viewer each end-to-end test starts, with the run-time settings below.
-# Include this before any target is made: the flags are set for the whole
-# directory tree.
+# -DFLAG_VIEWER_SANITIZE=ON builds the viewer and its core library with
+# AddressSanitizer and UndefinedBehaviorSanitizer (flag_viewer_sanitize on each
+# of them), and runs every test, and the viewer each end-to-end test starts,
+# with the run-time settings below. The tests' own code stays uninstrumented:
+# it is not what is under test, and its geometric account of the picture runs
+# several times slower instrumented.
 option(FLAG_VIEWER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+if(FLAG_VIEWER_SANITIZE AND NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    message(FATAL_ERROR "FLAG_VIEWER_SANITIZE needs GCC or Clang")
+endif()
+
+# Instruments one target when FLAG_VIEWER_SANITIZE is on. -g and frame
+# pointers give whole stacks in the reports; no recovery makes the first
+# undefined behaviour fatal, like an ASan error. The link option is public, so
+# that whatever links an instrumented library (the viewer, the unit tests, the
+# in-process render test) gets the sanitizers' run-time too.
+function(flag_viewer_sanitize target)
+    if(NOT FLAG_VIEWER_SANITIZE)
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+endfunction()
 
 if(NOT FLAG_VIEWER_SANITIZE)
     return()
 endif()
-
-if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    message(FATAL_ERROR "FLAG_VIEWER_SANITIZE needs GCC or Clang")
-endif()
-
-# -g and frame pointers give whole stacks in the reports; no recovery makes the
-# first undefined behaviour fatal, like an ASan error.
-add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
-add_link_options(-fsanitize=address,undefined)
 
 # Any report ends the process with status 99, which nothing else in the viewer
 # or in GLUT uses, and is written to standard error: ASan's and LSan's contain

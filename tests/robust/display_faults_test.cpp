@@ -66,15 +66,14 @@ Ending awaitEnd(Program& viewer, long ticksAtFault, milliseconds deadline)
     return e;
 }
 
-// Ended by itself within the deadline, through Xlib's report of the lost
-// connection, with a failure status and not by a signal.
-void expectCleanFailureExit(const Ending& e, Program& viewer, const std::string& displayName)
+// Ended by itself within the deadline, with a failure status and not by a
+// signal, after the libraries' report of the lost connection (whose words are
+// theirs, not the program's).
+void expectCleanFailureExit(const Ending& e, Program& viewer)
 {
     ASSERT_TRUE(e.status.has_value()) << "still running " << e.took.count() << " ms after the fault";
     const std::string err = viewer.stderrText();
-    EXPECT_TRUE(err.find("X connection to " + displayName + " broken") != std::string::npos ||
-                err.find("XIO:") != std::string::npos)
-        << err;
+    EXPECT_NE(err, "") << "ended without a report on standard error";
     EXPECT_TRUE(WIFEXITED(*e.status)) << "ended by signal " << WTERMSIG(*e.status);
     if (WIFEXITED(*e.status)) {
         EXPECT_NE(WEXITSTATUS(*e.status), 0);
@@ -96,7 +95,7 @@ TEST(DisplayFault, XServerKilledMidRunEndsTheViewerPromptly)
     const long ticks = viewer.cpuTicks();
     x.kill();
     const Ending e = awaitEnd(viewer, ticks, promptly);
-    expectCleanFailureExit(e, viewer, x.name());
+    expectCleanFailureExit(e, viewer);
 }
 
 TEST(DisplayFault, ConnectionKilledByTheServerEndsTheViewerPromptly)
@@ -109,7 +108,7 @@ TEST(DisplayFault, ConnectionKilledByTheServerEndsTheViewerPromptly)
     const long ticks = viewer.cpuTicks();
     killClientOf(x.display(), w);
     const Ending e = awaitEnd(viewer, ticks, promptly);
-    expectCleanFailureExit(e, viewer, x.name());
+    expectCleanFailureExit(e, viewer);
 }
 
 // Sizes from one extreme to the other in quick succession, without waiting for

@@ -51,10 +51,11 @@ void pause()
     std::this_thread::sleep_for(milliseconds(5));
 }
 
-// fork + exec with the given environment additions; fds[i] becomes fd i in
-// the child for i < fds.size() (-1: /dev/null).
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::vector<int>& fds)
+// fork + exec of path with the given argument vector (argv[0] included) and
+// environment additions; fds[i] becomes fd i in the child for i < fds.size()
+// (-1: /dev/null).
+pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
+            const std::vector<std::string>& env, const std::vector<int>& fds)
 {
     std::vector<char*> args(argv.size() + 1, nullptr);
     std::transform(argv.begin(), argv.end(), args.begin(),
@@ -97,7 +98,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         for (int fd = static_cast<int>(moved.size()); fd < 1024; ++fd) {
             close(fd);
         }
-        execve(args[0], args.data(), envp.data());
+        execve(path.c_str(), args.data(), envp.data());
         std::_Exit(127);
     }
     return pid;
@@ -150,8 +151,9 @@ XServer::XServer(int width, int height)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd picks a free display number and writes it on fd 3, so tests
     // running side by side never share a server.
-    pid_ = spawn({which("Xvfb"), "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                 {}, {-1, -1, -1, fds[1]});
+    const std::string xvfb = which("Xvfb");
+    pid_ = spawn(xvfb, {xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
+                 {-1, -1, -1, fds[1]});
     close(fds[1]);
 
     std::string number;
@@ -211,16 +213,17 @@ void XServer::kill()
     }
 }
 
-Program::Program(const XServer& x, const std::string& path, const std::vector<std::string>& args)
+Program::Program(const XServer& x, const std::string& path, const std::vector<std::string>& args,
+                 const std::string& argv0)
 {
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> argv{path};
+    std::vector<std::string> argv{argv0.empty() ? path : argv0};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = spawn(argv, {"DISPLAY=" + x.name()}, {-1, out[1], err[1]});
+    pid_ = spawn(path, argv, {"DISPLAY=" + x.name()}, {-1, out[1], err[1]});
     close(out[1]);
     close(err[1]);
     outFd_ = out[0];

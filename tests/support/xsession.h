@@ -60,10 +60,12 @@ class XServer {
 };
 
 // A process started with DISPLAY set to a server; standard output and error
-// are collected. The destructor kills it if it still runs.
+// are collected. The destructor kills it if it still runs. Its argv[0] is the
+// path, or argv0 when one is given.
 class Program {
   public:
-    Program(const XServer& x, const std::string& path, const std::vector<std::string>& args = {});
+    Program(const XServer& x, const std::string& path, const std::vector<std::string>& args = {},
+            const std::string& argv0 = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

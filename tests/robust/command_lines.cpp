@@ -1,4 +1,4 @@
-#include "glut_command_line.h"
+#include "command_lines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,60 +15,6 @@ std::vector<std::string> onServer(const std::vector<std::string>& args, const st
         }
     }
     return out;
-}
-
-GlutVerdict glutVerdict(const std::vector<std::string>& args, const std::string& serverName)
-{
-    auto refused = [](std::string message) {
-        return GlutVerdict{false, GlutVerdict::Reporter::Freeglut, std::move(message), false};
-    };
-    // glutInit reads the words left to right. -display and -geometry take the
-    // next word whatever it is, so an option word there is a value, not an
-    // option; a missing value or -direct with -indirect stops it on the spot.
-    enum class Context { Any, Direct, Indirect } context = Context::Any;
-    const std::string* displayName = nullptr;
-    bool sync = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-display" || a == "-geometry") {
-            if (++i >= args.size()) {
-                return refused(a == "-display" ? "-display parameter must be followed by display name"
-                                               : "-geometry parameter must be followed by window geometry "
-                                                 "settings");
-            }
-            if (a == "-display") {
-                displayName = &args[i];
-            }
-        } else if (a == "-direct" || a == "-indirect") {
-            const Context wanted = a == "-direct" ? Context::Direct : Context::Indirect;
-            if (context != Context::Any && context != wanted) {
-                return refused("parameters ambiguity, -direct and -indirect cannot be both specified");
-            }
-            context = wanted;
-        } else if (a == "-sync") {
-            sync = true;
-        }
-    }
-    // Then it opens the display: the named one, or $DISPLAY (the private
-    // server) when none or an empty name is given. A geometry never fails:
-    // whatever XParseGeometry cannot read is left out, and the program sets
-    // its own place and size anyway.
-    if (displayName != nullptr && !displayName->empty() && *displayName != serverName) {
-        return refused("failed to open display '" + *displayName + "'");
-    }
-    // Xvfb offers no indirect rendering, so the window's context cannot be
-    // made. freeglut says so and exits; Xlib's report of the failed request
-    // comes after, as the connection is flushed on the way out. With -sync
-    // the error arrives at once, and Xlib's default handler reports it and
-    // exits before freeglut can say anything.
-    if (context == Context::Indirect) {
-        const std::string contextFailed = "Unable to create OpenGL 1.0 context (flags 0, profile 0)";
-        const std::string badValue =
-            "X Error of failed request:  BadValue (integer parameter out of range for operation)";
-        return sync ? GlutVerdict{false, GlutVerdict::Reporter::Xlib, badValue, true}
-                    : GlutVerdict{false, GlutVerdict::Reporter::Freeglut, contextFailed, true};
-    }
-    return {};
 }
 
 bool touchesOnlyPrivateDisplays(const std::vector<std::string>& args)
@@ -129,10 +75,10 @@ class Generator {
     std::string geometry()
     {
         switch (below(3)) {
-        case 0: // what XParseGeometry reads whole
+        case 0: // well-formed X geometries
             return pick({"640x480+7+9", "10x10", "+10+20", "-0-0", "1x1", "4096x4096-5000-5000",
                          "300x266+100+100", "=200x200", "0x0"});
-        case 1: // what it reads only in part, or not at all
+        case 1: // malformed ones
             return pick({"garbage", "x", "-1x-1", "99999999999x99999999999", "+-+-", "10x", "x10", "++10",
                          "10x10+", "", " "});
         default:

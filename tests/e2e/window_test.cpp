@@ -18,30 +18,23 @@ struct Started {
     Program viewer;
     Window window = noWindow;
 
-    explicit Started(const std::vector<std::string>& args = {}) : viewer(x, viewerPath(), args)
+    Started() : viewer(x, viewerPath())
     {
         window = findWindow(x.display(), title);
     }
 };
 
-// The window's place and size are the program's own, whatever GLUT was told.
-class WindowPlacement : public testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(WindowPlacement, OpensTitledAt100x100With300x266ClientArea)
+// What GLUT makes of command lines, and that the program's own place and size
+// win over any it was given, is in the robustness tests.
+TEST(Window, OpensTitledAt100x100With300x266ClientArea)
 {
-    Started s(GetParam());
+    Started s;
     ASSERT_NE(s.window, noWindow) << s.viewer.stderrText();
     EXPECT_EQ(windowTitle(s.x.display(), s.window), title);
     expectStartWindow(s.x.display(), s.window);
     EXPECT_TRUE(s.viewer.running());
     EXPECT_EQ(s.viewer.stderrText(), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(CommandLines, WindowPlacement,
-                         testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"-geometry", "640x480+7+9"},
-                                         std::vector<std::string>{"--verbose", "flag.png", "-x", "42"},
-                                         std::vector<std::string>{"-sync", "-geometry", "10x10"}));
 
 bool faceOn(const Image& i)
 {

@@ -55,6 +55,7 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
     nsis librsvg2-bin icoutils)
 
 # What running the Windows exe's tests takes besides the Linux tests' X
-# harness: Wine (64-bit alone; the exe and its installer are 64-bit), and
-# icoutils' wrestool to read the exe's resources.
-FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 icoutils binutils-mingw-w64-x86-64)
+# harness: Wine (64-bit alone; the exe and its installer are 64-bit), Xvfb and
+# xwininfo for the Wine session's own display, objdump for the exe's imports
+# and icoutils' wrestool for its resources.
+FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils)

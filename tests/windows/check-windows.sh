@@ -20,7 +20,9 @@
 # exe as on the built one.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=tests/package/lib.sh
 . "$here/../package/lib.sh"
+# shellcheck source=tests/windows/wine-env.sh
 . "$here/wine-env.sh"
 
 check=$1 session=$2 exe=$3 installer=$4 zip=$5 version=$6 e2e=$7

@@ -20,6 +20,9 @@
 # an Xvfb of the session's own.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=tests/package/lib.sh
+. "$here/../package/lib.sh"
+# shellcheck source=tests/windows/wine-env.sh
 . "$here/wine-env.sh"
 
 action=$1
@@ -27,28 +30,12 @@ dir=$2
 run=$dir/run
 modes=(managed framed)
 
-fail() {
-    echo "wine-session.sh: $*" >&2
-    exit 1
-}
-
-# Polls a command every tenth of a second until it succeeds or the seconds run
-# out: poll SECONDS COMMAND...
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
 start_xvfb() {
     : >"$run/display"
     setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
         3>"$run/display" </dev/null >/dev/null 2>&1 &
     echo $! >"$run/xvfb.pid"
-    poll 20 grep -q . "$run/display" || fail "Xvfb did not start"
+    pkg_poll 20 grep -q . "$run/display" || fail "Xvfb did not start"
     DISPLAY=:$(head -n 1 "$run/display")
     export DISPLAY
 }
@@ -76,6 +63,10 @@ desktop_windows() {
     xwininfo -root -tree 2>/dev/null | grep -c '("explorer.exe" "explorer.exe")' || true
 }
 
+more_desktop_windows_than() {
+    [ "$(desktop_windows)" -gt "$1" ]
+}
+
 stop() {
     local mode
     for mode in "${modes[@]}"; do
@@ -93,7 +84,7 @@ stop() {
 }
 
 start() {
-    local mode
+    local mode desktops
     command -v wine >/dev/null || fail "no wine (Debian: wine, wine64)"
     command -v Xvfb >/dev/null || fail "no Xvfb (Debian: xvfb)"
     command -v xwininfo >/dev/null || fail "no xwininfo (Debian: x11-utils)"
@@ -110,10 +101,9 @@ start() {
             wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
                 fail "could not set Managed=N"
         fi
-        local before
-        before=$(desktop_windows)
+        desktops=$(desktop_windows)
         setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-        poll 30 eval '[ "$(desktop_windows)" -gt "$before" ]' || fail "no desktop process in $mode"
+        pkg_poll 30 more_desktop_windows_than "$desktops" || fail "no desktop process in $mode"
     done
 }
 

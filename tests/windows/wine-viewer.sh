@@ -13,6 +13,7 @@
 # (ended CR LF, as Windows programs end them) are dropped; every other line of
 # standard error is passed on.
 set -euo pipefail
+# shellcheck source=tests/windows/wine-env.sh
 . "$(dirname "$0")/wine-env.sh"
 wine_env "$1" "$2"
 exe=$3

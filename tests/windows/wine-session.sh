@@ -5,11 +5,11 @@
 #   wine-session.sh start DIR    fresh prefixes in DIR/run, with their servers
 #   wine-session.sh stop DIR
 #
-# There are two prefixes, alike but for one setting. In "managed", Wine's
-# default, Wine leaves the window's frame to a window manager; there is none,
-# and the tests resize and close the window as one would. In "framed", Wine
-# draws the frame itself, as Windows does, and the top-level X window is that
-# frame. A prefix is made once per build tree (DIR/template, some 700 MB and
+# The prefixes are alike but for one setting. In "managed-1" and "managed-2",
+# Wine's default, Wine leaves the window's frame to a window manager; there is
+# none, and the tests resize and close the window as one would. In "framed",
+# Wine draws the frame itself, as Windows does, and the top-level X window is
+# that frame. A prefix is made once per build tree (DIR/template, some 700 MB and
 # several seconds) and copied for each run.
 #
 # Each prefix's wineserver, its services and its desktop process (explorer)
@@ -28,7 +28,7 @@ here=$(dirname "$(readlink -f "$0")")
 action=$1
 dir=$2
 run=$dir/run
-modes=(managed framed)
+modes=(managed-1 managed-2 framed)
 
 start_xvfb() {
     : >"$run/display"

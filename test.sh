@@ -48,6 +48,14 @@ werror=OFF
 # them; only the smoke run below runs them.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_BUILD_BENCH=ON \
     -DFLAG_VIEWER_WERROR="$werror" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+# Windows: flag-viewer.exe cross-built with MinGW-w64, with its installer and
+# zip (./build.sh windows); told where the exe is, the test build tests it
+# under Wine too (windows.*), in the ctest run below.
+flag_viewer_need "${FLAG_VIEWER_WINDOWS_TEST_PACKAGES[@]}"
+windows_exe=$(./build.sh windows | sed -n 1p)
+cmake -S . -B "$build" -DFLAG_VIEWER_WINDOWS_EXE="$PWD/$windows_exe" >/dev/null
+
 cmake --build "$build" --parallel "$(nproc)"
 
 # The second compiler CI builds with, warnings as errors: a build only.

@@ -2,6 +2,12 @@
 # executables, the stack protector, _FORTIFY_SOURCE, and full RELRO with
 # immediate binding. It is part of every build, not only the packaged one, so
 # that what the tests run is what users get.
+#
+# A Windows exe made by MinGW-w64 gets the stack protector and _FORTIFY_SOURCE
+# too, with their run-time support (MinGW's libssp) linked in rather than
+# shipped as a DLL. Address-space randomisation (including high entropy) and
+# no-execute data are the linker's defaults there; RELRO and BIND_NOW are ELF's
+# and have no counterpart.
 
 option(FLAG_VIEWER_HARDENING "Build with PIE, stack protector, _FORTIFY_SOURCE and full RELRO" ON)
 
@@ -29,11 +35,13 @@ if(FLAG_VIEWER_HARDENING AND NOT MSVC)
     unset(CMAKE_REQUIRED_FLAGS)
 
     # Without this CMake compiles position-independent code but links it
-    # without -pie.
-    include(CheckPIESupported)
-    check_pie_supported(OUTPUT_VARIABLE flag_viewer_pie_output LANGUAGES CXX)
-    if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
-        message(WARNING "No position-independent executables with this toolchain:\n${flag_viewer_pie_output}")
+    # without -pie. (Windows exes are relocatable anyway.)
+    if(NOT WIN32)
+        include(CheckPIESupported)
+        check_pie_supported(OUTPUT_VARIABLE flag_viewer_pie_output LANGUAGES CXX)
+        if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+            message(WARNING "No position-independent executables with this toolchain:\n${flag_viewer_pie_output}")
+        endif()
     endif()
 endif()
 
@@ -56,7 +64,10 @@ function(flag_viewer_hardening target)
         ${flag_viewer_hardening_flags}
         -Werror=format-security
         $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
-    if(NOT APPLE)
+    if(MINGW)
+        # Static libraries carry it on to the exe that links them.
+        target_link_libraries(${target} PRIVATE -l:libssp.a)
+    elseif(NOT APPLE)
         get_target_property(type ${target} TYPE)
         if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
             target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)

@@ -2,10 +2,6 @@
 # icons, the AppStream metainfo and the man page; and CPack's settings for a
 # Debian package of that install tree (cpack -G DEB in the build folder).
 
-# One id names the desktop entry, the icon and the metainfo alike, as
-# AppStream and the desktops that read it expect.
-set(FLAG_VIEWER_APP_ID example.flag_viewer.FlagViewer)
-
 set(flag_viewer_data ${PROJECT_SOURCE_DIR}/data)
 set(flag_viewer_icon ${flag_viewer_data}/icons/${FLAG_VIEWER_APP_ID}.svg)
 
@@ -81,6 +77,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "back face-on.")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_GENERATOR DEB)
+elseif(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 else()
     set(CPACK_GENERATOR ZIP)
 endif()

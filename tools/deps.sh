@@ -46,3 +46,16 @@ FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscript
 # What the benchmarks take besides the tests' X harness: XDamage to see a
 # frame arrive, Google Benchmark, callgrind, and gnuplot for the plot.
 FLAG_VIEWER_BENCH_PACKAGES=(libxdamage-dev libbenchmark-dev valgrind gnuplot-nox)
+
+# What cross-building the Windows exe, its installer and its zip takes
+# (tools/build-windows.sh): MinGW-w64's GCC with the win32 thread model and its
+# binutils (windres, objdump), dpkg-source for freeglut's Debian source,
+# makensis, and rsvg-convert and icotool for the exe's icon.
+FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 cmake make dpkg-dev
+    nsis librsvg2-bin icoutils)
+
+# What running the Windows exe's tests takes besides the Linux tests' X
+# harness: Wine (64-bit alone; the exe and its installer are 64-bit), Xvfb and
+# xwininfo for the Wine session's own display, objdump for the exe's imports
+# and icoutils' wrestool for its resources.
+FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils)

@@ -119,6 +119,79 @@ std::string readAvailable(int fd)
     return out;
 }
 
+// The window's children that are mapped and viewable.
+std::vector<Window> viewableChildren(Display* dpy, Window w)
+{
+    std::vector<Window> viewable;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, children[i], &a) != 0 && a.map_state == IsViewable) {
+                viewable.push_back(children[i]);
+            }
+        }
+        XFree(children);
+    }
+    return viewable;
+}
+
+// The child of the root window that w is, or is in.
+Window topLevel(Display* dpy, Window w)
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(dpy, w, &root, &parent, &children, &count) == 0) {
+            return w;
+        }
+        XFree(children);
+        if (parent == root || parent == None) {
+            return w;
+        }
+        w = parent;
+    }
+}
+
+// A window manager's message to a window under one of the protocols it
+// lists in WM_PROTOCOLS (WM_DELETE_WINDOW, WM_TAKE_FOCUS).
+void sendProtocol(Display* dpy, Window w, Atom protocol)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(protocol);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+    XSync(dpy, False);
+}
+
+// What a window manager does for a window it maps: if the window takes part in
+// the ICCCM's focus protocol, it is offered the keyboard focus. Wine's windows
+// take part, and take keyboard input only once given the focus; freeglut's own
+// X11 windows do not, and keep the pointer's focus.
+void offerFocus(Display* dpy, Window w)
+{
+    const Atom takeFocus = XInternAtom(dpy, "WM_TAKE_FOCUS", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool takesPart = false;
+    if (XGetWMProtocols(dpy, w, &protocols, &count) != 0) {
+        takesPart = std::find(protocols, protocols + count, takeFocus) != protocols + count;
+        XFree(protocols);
+    }
+    if (takesPart) {
+        sendProtocol(dpy, w, takeFocus);
+    }
+}
+
 std::string which(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -339,7 +412,7 @@ std::string windowTitle(Display* dpy, Window w)
 {
     char* name = nullptr;
     std::string title;
-    if (XFetchName(dpy, w, &name) != 0 && name != nullptr) {
+    if (XFetchName(dpy, topLevel(dpy, w), &name) != 0 && name != nullptr) {
         title = name;
         XFree(name);
     }
@@ -350,22 +423,15 @@ Window findWindow(Display* dpy, const std::string& title, milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     do {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window found = None;
-        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) != 0) {
-            for (unsigned i = 0; i < count && found == None; ++i) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(dpy, children[i], &a) != 0 && a.map_state == IsViewable &&
-                    windowTitle(dpy, children[i]) == title) {
-                    found = children[i];
-                }
+        for (Window found : viewableChildren(dpy, DefaultRootWindow(dpy))) {
+            if (windowTitle(dpy, found) != title) {
+                continue;
             }
-            XFree(children);
-        }
-        if (found != None) {
+            offerFocus(dpy, found);
+            for (auto inner = viewableChildren(dpy, found); inner.size() == 1;
+                 inner = viewableChildren(dpy, found)) {
+                found = inner.front();
+            }
             return found;
         }
         pause();
@@ -385,6 +451,11 @@ Geometry windowGeometry(Display* dpy, Window w)
     g.width = a.width;
     g.height = a.height;
     return g;
+}
+
+Geometry topLevelGeometry(Display* dpy, Window w)
+{
+    return windowGeometry(dpy, topLevel(dpy, w));
 }
 
 Image grabRect(Display* dpy, Window w, int x, int y, int width, int height)
@@ -517,20 +588,16 @@ std::string sanitizerReport(const std::string& stderrText)
 
 void closeWindow(Display* dpy, Window w)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &e);
-    XSync(dpy, False);
+    sendProtocol(dpy, topLevel(dpy, w), XInternAtom(dpy, "WM_DELETE_WINDOW", False));
 }
 
 void resizeWindow(Display* dpy, Window w, int width, int height)
 {
-    XResizeWindow(dpy, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // A frame around the client area keeps its own size.
+    const Geometry client = windowGeometry(dpy, w);
+    const Geometry outer = topLevelGeometry(dpy, w);
+    XResizeWindow(dpy, topLevel(dpy, w), static_cast<unsigned>(width + outer.width - client.width),
+                  static_cast<unsigned>(height + outer.height - client.height));
     XSync(dpy, False);
 }
 

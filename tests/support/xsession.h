@@ -109,10 +109,16 @@ struct Geometry {
     int height = 0;
 };
 
-// The top-level window with this title, once it is mapped; noWindow on time-out.
+// The client area of the top-level window with this title, once it is mapped;
+// noWindow on time-out. That is the top-level window itself, or the one window
+// it holds: Wine draws into a child window, inside a frame of its own when it
+// manages its windows itself.
 Window findWindow(Display* dpy, const std::string& title, milliseconds timeout = milliseconds(10000));
+// The title of the top-level window that w is, or is in.
 std::string windowTitle(Display* dpy, Window w);
 Geometry windowGeometry(Display* dpy, Window w);
+// The geometry of that top-level window: the client area's own, or its frame's.
+Geometry topLevelGeometry(Display* dpy, Window w);
 
 // The window's current pixels, top row first.
 Image grab(Display* dpy, Window w);
@@ -140,7 +146,8 @@ void tapKey(Display* dpy, unsigned long keysym);
 // of a sanitized build fail on any.
 std::string sanitizerReport(const std::string& stderrText);
 
-// Window manager's part, done by hand: there is no window manager.
+// Window manager's part, done by hand: there is no window manager. Both act on
+// the top-level window, as a window manager does; the size is the client area's.
 void closeWindow(Display* dpy, Window w); // WM_DELETE_WINDOW, as a close button sends
 void resizeWindow(Display* dpy, Window w, int width, int height);
 

@@ -1,0 +1,76 @@
+# What flag-viewer.exe needs that a Linux build does not: a GUI-subsystem exe
+# with its icon and version information as resources, and the link a static
+# freeglut asks for. The same src/ builds unchanged. Included for Windows
+# builds (MinGW-w64 or MSVC) once the flag-viewer target exists.
+
+# The name Windows shows: in the version information, the Start menu and
+# Apps & features.
+set(FLAG_VIEWER_DISPLAY_NAME "Flag Viewer")
+
+# A static freeglut (MinGW's libglut.a, as tools/build-windows.sh builds it,
+# not the import library libglut.dll.a of a DLL) must be told so: without
+# FREEGLUT_STATIC its header declares every function as a DLL import. It also
+# needs the Windows libraries it calls, which FindGLUT does not name.
+if(GLUT_glut_LIBRARY MATCHES "[.]a$" AND NOT GLUT_glut_LIBRARY MATCHES "[.]dll[.]a$")
+    set_property(TARGET GLUT::GLUT APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS FREEGLUT_STATIC)
+    set_property(TARGET GLUT::GLUT APPEND PROPERTY INTERFACE_LINK_LIBRARIES OpenGL::GL gdi32 winmm)
+endif()
+
+# A GUI program: no console window opens behind it when it is started from
+# Explorer or the Start menu. MSVC would then look for WinMain; the viewer's
+# entry point is main(). (MinGW's start-up code calls main() either way.)
+set_target_properties(flag-viewer PROPERTIES WIN32_EXECUTABLE ON)
+if(MSVC)
+    target_link_options(flag-viewer PRIVATE /ENTRY:mainCRTStartup)
+endif()
+# A release exe carries no symbol table: Windows debuggers read PDB files, not
+# MinGW's symbols.
+if(MINGW)
+    target_link_options(flag-viewer PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
+# The icon, made at build time from the same SVG as the desktop icons so that
+# it never drifts from it. The .ico holds the sizes Explorer, the taskbar and
+# the Start menu ask for; 256 is kept as PNG, as Windows expects of that size.
+enable_language(RC)
+find_program(FLAG_VIEWER_RSVG_CONVERT rsvg-convert)
+find_program(FLAG_VIEWER_ICOTOOL icotool)
+set(flag_viewer_ico)
+if(FLAG_VIEWER_RSVG_CONVERT AND FLAG_VIEWER_ICOTOOL)
+    set(icon_dir ${PROJECT_BINARY_DIR}/data/windows)
+    set(flag_viewer_ico ${icon_dir}/flag-viewer.ico)
+    set(icon_pngs)
+    set(icon_args)
+    foreach(size 16 24 32 48 64 256)
+        set(png ${icon_dir}/icon-${size}.png)
+        list(APPEND icon_pngs ${png})
+        if(size EQUAL 256)
+            list(APPEND icon_args --raw=${png})
+        else()
+            list(APPEND icon_args ${png})
+        endif()
+        add_custom_command(OUTPUT ${png}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+            COMMAND ${FLAG_VIEWER_RSVG_CONVERT} --width ${size} --height ${size} --output ${png}
+                ${PROJECT_SOURCE_DIR}/data/icons/${FLAG_VIEWER_APP_ID}.svg
+            DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/${FLAG_VIEWER_APP_ID}.svg
+            VERBATIM)
+    endforeach()
+    add_custom_command(OUTPUT ${flag_viewer_ico}
+        COMMAND ${FLAG_VIEWER_ICOTOOL} --create --output ${flag_viewer_ico} ${icon_args}
+        DEPENDS ${icon_pngs}
+        COMMENT "Windows icon"
+        VERBATIM)
+    add_custom_target(flag-viewer-ico DEPENDS ${flag_viewer_ico})
+    add_dependencies(flag-viewer flag-viewer-ico)
+else()
+    message(WARNING "No rsvg-convert (Debian: librsvg2-bin) or icotool (icoutils): flag-viewer.exe gets no icon")
+endif()
+
+set(flag_viewer_rc ${PROJECT_BINARY_DIR}/data/windows/flag-viewer.rc)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/flag-viewer.rc.in ${flag_viewer_rc} @ONLY)
+target_sources(flag-viewer PRIVATE ${flag_viewer_rc})
+if(flag_viewer_ico)
+    set_source_files_properties(${flag_viewer_rc} PROPERTIES
+        COMPILE_DEFINITIONS FLAG_VIEWER_HAS_ICON OBJECT_DEPENDS ${flag_viewer_ico})
+endif()

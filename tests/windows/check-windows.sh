@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Checks of the cross-built flag-viewer.exe and of what is made from it, the
+# Wine ones in the tests' Wine session (wine-session.sh):
+#
+#   check-windows.sh CHECK SESSION EXE INSTALLER ZIP VERSION E2E
+#
+# CHECK is one of:
+#   exe               a 64-bit GUI program that imports only Windows' own DLLs
+#   resources         its icon, in every size Windows asks for, and its version
+#                     information
+#   malformed_option  a GLUT option without its value ends it promptly with a
+#                     non-zero status and GLUT's message, and no dialog
+#   zip               the zip holds the exe alone, which runs from wherever
+#                     it is unpacked
+#   installer         /S installs the exe under Program Files with a Start-menu
+#                     shortcut and an Apps & features entry; the installed exe
+#                     draws the flag; the uninstaller takes all of it away
+#
+# E2E is the window end-to-end test program, run on an unpacked or installed
+# exe as on the built one.
+set -euo pipefail
+here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=tests/package/lib.sh
+. "$here/../package/lib.sh"
+# shellcheck source=tests/windows/wine-env.sh
+. "$here/wine-env.sh"
+
+check=$1 session=$2 exe=$3 installer=$4 zip=$5 version=$6 e2e=$7
+name="Flag Viewer"
+
+need() {
+    command -v "$1" >/dev/null || fail "no $1 (Debian: $2)"
+}
+
+# The window tests on another copy of the exe, in the session's framed prefix,
+# where they pin the window's place: draws EXE
+draws() {
+    local viewer=$pkg_tmp/viewer
+    printf '#!/bin/sh\nexec %q %q framed %q "$@"\n' "$here/wine-viewer.sh" "$session" "$1" >"$viewer"
+    chmod +x "$viewer"
+    FLAG_VIEWER_BIN=$viewer "$e2e" --gtest_filter='*WindowPlacement*/0:FirstFrame.*' ||
+        fail "the window tests fail on $1"
+}
+
+# The lines of `wine reg query KEY` as NAME<tab>VALUE.
+reg_values() {
+    wine reg query "$1" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ \{4\}\([^ ].*[^ ]\) \{4\}REG_[A-Z_]* \{4\}\(.*\)$/\1\t\2/p'
+}
+
+case "$check" in
+exe)
+    need x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+    header=$(x86_64-w64-mingw32-objdump -p "$exe")
+    grep -q "file format pei-x86-64" <<<"$header" || fail "not a 64-bit x86 exe"
+    grep -q '^Subsystem.*(Windows GUI)' <<<"$header" || fail "not a GUI program: a console would open with it"
+    mapfile -t dlls < <(sed -n 's/^\tDLL Name: //p' <<<"$header")
+    [ ${#dlls[@]} -gt 0 ] || fail "no imports read from $exe"
+    # Windows' own DLLs. GCC's run-time DLLs (libgcc_s_seh-1, libstdc++-6,
+    # libssp-0, libwinpthread-1) and a freeglut DLL are not on a Windows
+    # machine and would have to be shipped beside the exe.
+    system=" advapi32 comctl32 comdlg32 gdi32 glu32 imm32 kernel32 msvcrt ole32 oleaut32 opengl32 shell32 user32 version winmm ws2_32 "
+    for dll in "${dlls[@]}"; do
+        base=${dll,,}
+        [[ $system == *" ${base%.dll} "* ]] || fail "imports $dll, which is not one of Windows' own DLLs"
+    done
+    echo "imports: ${dlls[*]}"
+    ;;
+resources)
+    need wrestool icoutils
+    need icotool icoutils
+    wrestool -x --type=14 --name=GLUT_ICON "$exe" >"$pkg_tmp/icon.ico" 2>/dev/null
+    [ -s "$pkg_tmp/icon.ico" ] || fail "no icon named GLUT_ICON (the one freeglut's windows show)"
+    sizes=" $(icotool -l "$pkg_tmp/icon.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | tr '\n' ' ')"
+    for size in 16x16 24x24 32x32 48x48 64x64 256x256; do
+        [[ $sizes == *" $size "* ]] || fail "the icon has no $size image; it has:$sizes"
+    done
+    wrestool -x --raw --type=16 "$exe" >"$pkg_tmp/version.res" 2>/dev/null
+    [ -s "$pkg_tmp/version.res" ] || fail "no version information"
+    # Its strings are UTF-16, each name followed by its value.
+    strings -el "$pkg_tmp/version.res" >"$pkg_tmp/version.txt"
+    value() {
+        awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' "$pkg_tmp/version.txt"
+    }
+    [ "$(value ProductName)" = "$name" ] || fail "ProductName is '$(value ProductName)'"
+    [ "$(value ProductVersion)" = "$version" ] || fail "ProductVersion is '$(value ProductVersion)'"
+    [ "$(value FileVersion)" = "$version" ] || fail "FileVersion is '$(value FileVersion)'"
+    [ "$(value OriginalFilename)" = flag-viewer.exe ] || fail "OriginalFilename is '$(value OriginalFilename)'"
+    [[ $(value FileDescription) == "$name: "?* ]] || fail "FileDescription is '$(value FileDescription)'"
+    echo "icon:$sizes; version information: $(tr '\n' ' ' <"$pkg_tmp/version.txt")"
+    ;;
+malformed_option)
+    pkg_start_xvfb
+    # Each option, and what freeglut says when its value is missing.
+    while IFS='|' read -r option message; do
+        started=$(date +%s%N)
+        status=0
+        timeout 30 "$session/flag-viewer-framed" "$option" >"$pkg_tmp/out" 2>"$pkg_tmp/err" || status=$?
+        took=$((($(date +%s%N) - started) / 1000000))
+        [ "$status" -ne 124 ] || fail "$option: still running after 30 s (a dialog waiting?)"
+        [ "$status" -ne 0 ] || fail "$option: ended with status 0"
+        [ "$took" -lt 10000 ] || fail "$option: took $took ms to end"
+        expected="freeglut (*): $message"
+        err=$(tr -d "\r" <"$pkg_tmp/err")
+        # shellcheck disable=SC2053 # the pattern is meant
+        [[ $err == $expected ]] || fail "$option: standard error was: $err"
+        [ ! -s "$pkg_tmp/out" ] || fail "$option: wrote to standard output"
+        echo "$option: status $status after $took ms"
+    done <<'EOF'
+-display|-display parameter must be followed by display name
+-geometry|-geometry parameter must be followed by window geometry settings
+EOF
+    ;;
+zip)
+    listing=$(cmake -E tar tf "$zip" | grep -v '/$')
+    [ "$listing" = "flag-viewer-$version-win64/bin/flag-viewer.exe" ] || fail "the zip holds: $listing"
+    (cd "$pkg_tmp" && cmake -E tar xf "$zip")
+    draws "$pkg_tmp/flag-viewer-$version-win64/bin/flag-viewer.exe"
+    ;;
+installer)
+    wine_env "$session" framed
+    pkg_start_xvfb
+    timeout 120 wine "$installer" /S </dev/null >"$pkg_tmp/install.log" 2>&1 ||
+        fail "the installer failed: $(cat "$pkg_tmp/install.log")"
+    drive=$WINEPREFIX/drive_c
+    installed="$drive/Program Files/$name"
+    [ -f "$installed/bin/flag-viewer.exe" ] || fail "no $installed/bin/flag-viewer.exe"
+    [ -f "$installed/Uninstall.exe" ] || fail "no uninstaller in $installed"
+    mapfile -t shortcuts < <(find "$drive" -path '*/Start Menu/Programs/*' -name "$name.lnk")
+    [ ${#shortcuts[@]} -eq 1 ] || fail "Start-menu shortcuts: ${shortcuts[*]}"
+    grep -qa 'flag-viewer\.exe' "${shortcuts[0]}" || fail "the shortcut does not start flag-viewer.exe"
+
+    key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
+    reg_values "$key" >"$pkg_tmp/entry"
+    entry() {
+        awk -F '\t' -v name="$1" '$1 == name { print $2 }' "$pkg_tmp/entry"
+    }
+    [ "$(entry DisplayName)" = "$name" ] || fail "Apps & features: DisplayName is '$(entry DisplayName)'"
+    [ "$(entry DisplayVersion)" = "$version" ] || fail "Apps & features: DisplayVersion is '$(entry DisplayVersion)'"
+    [ -n "$(entry Publisher)" ] || fail "Apps & features: no Publisher"
+    [[ $(entry UninstallString) == *'Uninstall.exe'* ]] || fail "Apps & features: UninstallString is '$(entry UninstallString)'"
+    echo "Apps & features: $(tr '\t\n' '= ' <"$pkg_tmp/entry")"
+
+    draws "$installed/bin/flag-viewer.exe"
+
+    # The uninstaller runs a copy of itself from the temporary folder and
+    # returns at once, so what it removes is waited for.
+    timeout 60 wine "$installed/Uninstall.exe" /S </dev/null >"$pkg_tmp/uninstall.log" 2>&1 ||
+        fail "the uninstaller failed: $(cat "$pkg_tmp/uninstall.log")"
+    gone() {
+        [ ! -e "$installed" ] && [ -z "$(find "$drive" -path '*/Start Menu/Programs/*' -name "$name*")" ]
+    }
+    pkg_poll 60 gone || fail "left behind: $(find "$installed" "$drive" -path "*$name*" 2>/dev/null | sort -u)"
+    [ -z "$(reg_values "$key")" ] || fail "the Apps & features entry is still there"
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
+echo "ok: $check"

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The Wine session that the Windows tests run in, started before them and
+# ended after them (CTest fixtures):
+#
+#   wine-session.sh start DIR    fresh prefixes in DIR/run, with their servers
+#   wine-session.sh stop DIR
+#
+# The prefixes are alike but for one setting. In "managed-1" and "managed-2",
+# Wine's default, Wine leaves the window's frame to a window manager; there is
+# none, and the tests resize and close the window as one would. In "framed",
+# Wine draws the frame itself, as Windows does, and the top-level X window is
+# that frame. A prefix is made once per build tree (DIR/template, some 700 MB and
+# several seconds) and copied for each run.
+#
+# Each prefix's wineserver, its services and its desktop process (explorer)
+# are started here, detached and with their standard streams closed. Started
+# by a test's first Wine process instead, they would inherit that test's
+# output pipes, which CTest reads until the last writer has gone, and the
+# desktop process would use that test's X server and end with it. They run on
+# an Xvfb of the session's own.
+set -euo pipefail
+here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=tests/package/lib.sh
+. "$here/../package/lib.sh"
+# shellcheck source=tests/windows/wine-env.sh
+. "$here/wine-env.sh"
+
+action=$1
+dir=$2
+run=$dir/run
+modes=(managed-1 managed-2 framed)
+
+start_xvfb() {
+    : >"$run/display"
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$run/display" </dev/null >/dev/null 2>&1 &
+    echo $! >"$run/xvfb.pid"
+    pkg_poll 20 grep -q . "$run/display" || fail "Xvfb did not start"
+    DISPLAY=:$(head -n 1 "$run/display")
+    export DISPLAY
+}
+
+start_wineserver() {
+    # It forks into the background once its socket is ready.
+    wineserver -p </dev/null >/dev/null 2>&1
+}
+
+# A prefix, made by wineboot; kept whole or not at all.
+make_template() {
+    rm -rf "$dir/template" "$dir/template.new"
+    wine_env "$dir" template
+    export WINEPREFIX=$dir/template.new
+    mkdir -p "$WINEPREFIX"
+    start_wineserver
+    wineboot --init </dev/null >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+    wineserver -k || true
+    wineserver -w || true
+    mv "$dir/template.new" "$dir/template"
+}
+
+# How many windows desktop processes have on the session's X server.
+desktop_windows() {
+    xwininfo -root -tree 2>/dev/null | grep -c '("explorer.exe" "explorer.exe")' || true
+}
+
+more_desktop_windows_than() {
+    [ "$(desktop_windows)" -gt "$1" ]
+}
+
+stop() {
+    local mode
+    for mode in "${modes[@]}"; do
+        [ -d "$run/$mode" ] || continue
+        wine_env "$dir" "$mode"
+        # Ends the server and every process of the prefix; a plain kill of the
+        # server would leave the services running.
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+    done
+    if [ -f "$run/xvfb.pid" ]; then
+        kill "$(cat "$run/xvfb.pid")" 2>/dev/null || true
+    fi
+    rm -rf "$run"
+}
+
+start() {
+    local mode desktops
+    command -v wine >/dev/null || fail "no wine (Debian: wine, wine64)"
+    command -v Xvfb >/dev/null || fail "no Xvfb (Debian: xvfb)"
+    command -v xwininfo >/dev/null || fail "no xwininfo (Debian: x11-utils)"
+    stop
+    mkdir -p "$run" "$dir/home"
+    start_xvfb
+    [ -f "$dir/template/system.reg" ] || make_template
+    for mode in "${modes[@]}"; do
+        cp -a "$dir/template" "$run/$mode"
+        wine_env "$dir" "$mode"
+        start_wineserver
+        wineboot </dev/null >/dev/null 2>&1 || fail "wineboot failed in $mode"
+        if [ "$mode" = framed ]; then
+            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
+                fail "could not set Managed=N"
+        fi
+        desktops=$(desktop_windows)
+        setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+        pkg_poll 30 more_desktop_windows_than "$desktops" || fail "no desktop process in $mode"
+    done
+}
+
+case "$action" in
+start) start ;;
+stop) stop ;;
+*) fail "usage: wine-session.sh start|stop DIR" ;;
+esac

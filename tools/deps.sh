@@ -46,3 +46,11 @@ FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscript
 # What the benchmarks take besides the tests' X harness: XDamage to see a
 # frame arrive, Google Benchmark, callgrind, and gnuplot for the plot.
 FLAG_VIEWER_BENCH_PACKAGES=(libxdamage-dev libbenchmark-dev valgrind gnuplot-nox)
+
+# What building the web page takes: Debian's emscripten (its own clang and
+# prebuilt libraries, and node for its JavaScript passes) and CMake.
+FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3)
+
+# What testing the web page takes besides: Debian's Chromium for the browser,
+# and Node for the test driver (its npm packages come from the lock file).
+FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium nodejs)

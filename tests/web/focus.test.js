@@ -8,23 +8,22 @@ const { describeViewer } = require('./support.js');
 const viewerTest = describeViewer();
 
 viewerTest('keys and drags work again after another tab was in front', async (viewer, browser) => {
-  await viewer.key('ArrowRight', 10);
-  await viewer.expectView(0, 10);
+  await viewer.turnTo(30, 30);
   const other = await browser.newPage();
   await other.bringToFront();
   assert.ok(!(await viewer.page.evaluate(() => document.hasFocus())), 'the page kept the focus');
   await viewer.page.bringToFront();
   await viewer.key('ArrowDown', 4);
-  await viewer.expectView(4, 10);
+  await viewer.expectView(34, 30);
   await viewer.drag('left', [150, 133], [[160, 140]]);
-  await viewer.expectView(11, 20);
+  await viewer.expectView(41, 40);
   await other.close();
 });
 
 viewerTest('keys and drags work again after a click outside the canvas', async (viewer) => {
   await viewer.page.mouse.click(600, 500);
-  await viewer.drag('right', [100, 100], [[130, 90]]);
-  await viewer.expectView(-10, 30);
-  await viewer.key('ArrowUp', 2);
-  await viewer.expectView(-12, 30);
+  await viewer.drag('right', [100, 140], [[140, 110]]);
+  await viewer.expectView(-30, 40);
+  await viewer.key('ArrowUp', 10);
+  await viewer.expectView(-40, 40);
 });

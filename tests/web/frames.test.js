@@ -13,7 +13,7 @@ viewerTest('1000 motion events end on the exact final picture in far fewer frame
   await viewer.moveTo(150, 133);
   await viewer.press('left');
   const before = await viewer.counts();
-  // Back and forth over the canvas, ending 37 right and 25 down of the press,
+  // Back and forth over the canvas, ending 45 right and 40 down of the press,
   // so that no picture of the sweep can pass for the last one. All are sent
   // at once, in order, as a fast mouse would send them, and only then is the
   // first answer awaited.
@@ -21,10 +21,10 @@ viewerTest('1000 motion events end on the exact final picture in far fewer frame
   for (let i = 1; i < events; i += 1) {
     moves.push(viewer.moveTo(150 + ((i * 3) % 120) - 60, 133 + (i % 7) - 3));
   }
-  moves.push(viewer.moveTo(187, 158));
+  moves.push(viewer.moveTo(195, 173));
   await Promise.all(moves);
   await viewer.release('left');
-  await viewer.expectView(25, 37);
+  await viewer.expectView(40, 45);
   const after = await viewer.counts();
   const frames = after.frames - before.frames;
   assert.ok(frames >= 1, 'no frame drawn');
@@ -37,6 +37,6 @@ viewerTest('an idle page draws no frame and runs no animation-frame callback for
   const before = await viewer.counts();
   await sleep(3000);
   assert.deepEqual(await viewer.counts(), before);
-  await viewer.key('ArrowDown');
-  await viewer.expectView(1, 0);
+  await viewer.key('ArrowDown', 40);
+  await viewer.expectView(40, 0);
 });

@@ -58,10 +58,10 @@ viewerTest('arrow keys and space turn the flag and do not scroll a page too smal
   const scrollable = await viewer.page.evaluate(() =>
     document.documentElement.scrollHeight > window.innerHeight && document.documentElement.scrollWidth > window.innerWidth);
   assert.ok(scrollable, 'the page fits the window, so nothing could scroll');
-  await viewer.key('ArrowDown', 20);
+  await viewer.key('ArrowDown', 40);
   await viewer.key('ArrowRight', 30);
   await viewer.page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
-  await viewer.expectView(20, 30);
+  await viewer.expectView(40, 30);
   await viewer.page.setViewport({ width: 200, height: 150, deviceScaleFactor: 1 });
   assert.deepEqual(await scrolled(), [0, 0]);
   await viewer.key('Space');

@@ -171,8 +171,22 @@ class Viewer {
     return this.page.screenshot({ clip: this.box, type: 'png', captureBeyondViewport: false });
   }
 
+  // Turns the flag from face-on with the arrow keys, and waits for the view.
+  async turnTo(angToX, angToY) {
+    await this.key(angToX < 0 ? 'ArrowUp' : 'ArrowDown', Math.abs(angToX));
+    await this.key(angToY < 0 ? 'ArrowLeft' : 'ArrowRight', Math.abs(angToY));
+    await this.expectView(angToX, angToY);
+  }
+
   // Waits until the canvas shows view; fails with the judge's report of the
   // last picture when it does not in time.
+  //
+  // At 300 x 266 a degree moves the flag's edges by about a pixel at most, and
+  // pixels that near an edge are not judged, so a picture does not tell
+  // neighbouring angles apart. With both angles some 30 to 60 degrees from
+  // face-on (or from edge-on), any view two degrees or more off on either axis
+  // differs in a hundred judged pixels or so: there a picture pins the angles
+  // to within a degree, and the tests that count degrees turn the flag there.
   async expectView(angToX, angToY, timeout = pictureTimeout) {
     const deadline = Date.now() + timeout;
     let verdict;

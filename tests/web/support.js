@@ -77,14 +77,18 @@ async function launch() {
 
 // Counts, in the page, the animation-frame callbacks run and the frames drawn
 // (each frame starts with glClear, which is WebGL's clear), without changing
-// what either does.
+// what either does; and notes when the callback that drew the first frame
+// ended, in ms from the start of the page's navigation.
 function countFrames() {
-  const counts = { animationFrames: 0, frames: 0 };
+  const counts = { animationFrames: 0, frames: 0, firstFrameAt: null };
   window.flagViewerCounts = counts;
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((time) => {
     counts.animationFrames += 1;
     callback(time);
+    if (counts.frames > 0 && counts.firstFrameAt === null) {
+      counts.firstFrameAt = performance.now();
+    }
   });
   for (const context of [WebGLRenderingContext, WebGL2RenderingContext]) {
     const clear = context.prototype.clear;
@@ -216,13 +220,15 @@ let pictures = 0;
 const pictureDir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-pictures-'));
 process.on('exit', () => fs.rmSync(pictureDir, { recursive: true, force: true }));
 
-// Asks flag-viewer-judge whether a PNG picture of the canvas shows a view.
-function judge(png, { angToX, angToY }) {
+// Asks flag-viewer-judge whether a PNG picture of the canvas shows a view
+// (of the benchmarks' one-quad baseline, with quad).
+function judge(png, { angToX, angToY }, { quad = false } = {}) {
   pictures += 1;
   const file = path.join(pictureDir, `picture-${pictures}.png`);
   fs.writeFileSync(file, png);
+  const args = [...(quad ? ['--quad'] : []), file, ...[width, height, angToX, angToY].map(String)];
   return new Promise((resolve, reject) => {
-    execFile(judgeProgram, [file, width, height, angToX, angToY].map(String), (error, stdout, stderr) => {
+    execFile(judgeProgram, args, (error, stdout, stderr) => {
       fs.rmSync(file, { force: true });
       if (error && error.code !== 1) {
         reject(new Error(`${judgeProgram} failed: ${stderr}`));
@@ -267,4 +273,4 @@ function describeViewer() {
   };
 }
 
-module.exports = { describeViewer, serve, width, height };
+module.exports = { countFrames, describeViewer, judge, launch, serve, width, height };

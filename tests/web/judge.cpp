@@ -12,12 +12,12 @@
 // or file error.
 #include "flag_model.h"
 #include "image.h"
+#include "png_file.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <png.h>
 #include <string>
 #include <string_view>
 
@@ -31,25 +31,6 @@ std::optional<int> number(std::string_view text)
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<fvtest::Image> readPng(const char* path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path) == 0) {
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGB;
-    fvtest::Image image;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return image;
 }
 
 // The baseline's picture judged as probeFlag judges the flag's, every region
@@ -104,7 +85,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--quad] PICTURE.png WIDTH HEIGHT ANGTOX ANGTOY\n", argv[0]);
         return 2;
     }
-    const auto image = readPng(argv[first]);
+    const auto image = fvtest::readPng(argv[first]);
     if (!image) {
         std::fprintf(stderr, "%s: not a PNG picture that can be read\n", argv[first]);
         return 2;

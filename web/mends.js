@@ -3,10 +3,12 @@
 // with --js-library.
 //
 // Emscripten reads this file after its own libraries, into the same table of
-// library symbols. Each mend keeps emscripten's own definition under the name
-// upstream_<name> and puts a small function in front of it, so nothing of
-// emscripten's is copied or edited, and each mend does no harm once a later
-// emscripten has closed the gap itself.
+// library symbols, when it links the page; no generated file is touched. Each
+// mend of a function keeps emscripten's own definition under the name
+// upstream_<name> and puts a small function in front of it, so emscripten's
+// code is neither copied nor edited, and each such mend does no harm once a
+// later emscripten has closed the gap itself. The motion handler is the one
+// piece replaced whole (at the end), as it is not a library function.
 (function () {
   var library = LibraryManager.library;
   var mends = {};
@@ -40,17 +42,18 @@
   // layout slips, and the quads come out scrambled. So once a batch has a
   // colour, a vertex given without one of its own gets the current colour
   // again, as GL would use it.
-  mends.$FlagViewerColour = {rgba: [1, 1, 1, 1]};
-  mend('glColor4f', ['$FlagViewerColour'], function (r, g, b, a) {
-    FlagViewerColour.rgba = [r, g, b, a];
+  // The colour last given, in a batch or out of one.
+  mends.$currentColour = {rgba: [1, 1, 1, 1]};
+  mend('glColor4f', ['$currentColour'], function (r, g, b, a) {
+    currentColour.rgba = [r, g, b, a];
     upstream_glColor4f(r, g, b, a);
   });
-  mends.$colourEveryVertex__deps = ['$GLImmediate', '$FlagViewerColour', '$upstream_glColor4f'];
+  mends.$colourEveryVertex__deps = ['$GLImmediate', '$currentColour', '$upstream_glColor4f'];
   mends.$colourEveryVertex = function () {
     var given = GLImmediate.rendererComponents;
     var colours = given[GLImmediate.COLOR];
     if (GLImmediate.mode >= 0 && colours && colours == given[GLImmediate.VERTEX]) {
-      var c = FlagViewerColour.rgba;
+      var c = currentColour.rgba;
       upstream_glColor4f(c[0], c[1], c[2], c[3]);
     }
   };
@@ -75,14 +78,17 @@
 
   // glutGet throws for anything it does not know, GLUT_WINDOW_DOUBLEBUFFER
   // among them. A WebGL canvas shows a frame only once the callback that drew
-  // it has returned, as a swap of buffers would.
+  // it has returned, as a swap of buffers would. (The viewer asks GLUT for
+  // nothing, so this one is linked only into a program that calls glutGet.)
   mend('glutGet', [], function (type) {
     return type == 0x73 /* GLUT_WINDOW_DOUBLEBUFFER */ ? 1 : upstream_glutGet(type);
   });
 
   // GLUT hands the motion callbacks the pointer's previous position, not the
   // one the event reports, so a drag lags one event behind: a single move
-  // turns the flag not at all. The same handler, with the new position.
+  // turns the flag not at all. GLUT's handler is a method of its state
+  // object, which glutInit registers with the window; this is the same
+  // handler, handing on the new position.
   library.$GLUT.onMousemove = function (event) {
     var lastX = Browser.mouseX;
     var lastY = Browser.mouseY;

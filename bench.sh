@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks the viewer beside a baseline GLUT program that draws one quad,
-# and prints a table of median, min and max for both and their ratio.
+# and prints a table of median, min and max for both and their ratio; the
+# last rows weigh and time both compiled to web pages (./build.sh web).
 #
 #   ./bench.sh [--rounds N] [--build DIR] [--publish]
 #
@@ -8,7 +9,8 @@
 # --build    the build directory (default build/bench)
 # --publish  also copy the plot to docs/performance.png
 #
-# Everything runs on private X servers; the user's display is never touched.
+# Everything runs on private X servers or in a headless browser; the user's
+# display is never touched.
 # The table, the plot and their data are left in DIR/results.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,7 +31,8 @@ case "$rounds" in '' | *[!0-9]* | 0) echo "--rounds takes a positive number" >&2
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
-    xvfb xauth libgtest-dev libx11-dev libxtst-dev "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
+    xvfb xauth libgtest-dev libx11-dev libxtst-dev "${FLAG_VIEWER_BENCH_PACKAGES[@]}" \
+    "${FLAG_VIEWER_WEB_PACKAGES[@]}" "${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev
 
 # The programs' frames come from Mesa's software rasterizer whatever the
 # machine has, so that the numbers compare across machines.
@@ -37,9 +40,13 @@ export LIBGL_ALWAYS_SOFTWARE=1
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
+# The web pages' timing runs through the web tests' harness: their judge and
+# their npm driver.
+mapfile -t pages < <(./build.sh web --with-baseline)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR="$werror" >/dev/null
-cmake --build "$build" --target flag-viewer-bench --parallel "$(nproc)" >/dev/null
+    -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(dirname "${pages[0]}")" >/dev/null
+cmake --build "$build" --target flag-viewer-bench flag-viewer-judge flag-viewer-web-test-driver \
+    --parallel "$(nproc)" >/dev/null
 
 bin=$(cd "$build" && pwd)
 results=$bin/results
@@ -99,6 +106,11 @@ awk -v v="$viewer_ir" -v b="$baseline_ir" -v n="$frames" 'BEGIN {
     printf "| instructions of one frame at 300 x 266 (thousands, callgrind) | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.3f | - |\n",
         pv, pv, pv, pb, pb, pb, pv / pb
 }' | tee -a "$results/table.md"
+
+# The web pages, each loaded afresh in headless Chromium with software WebGL.
+FLAG_VIEWER_JUDGE=$bin/tests/web/flag-viewer-judge NODE_PATH=$bin/tests/web/npm/node_modules \
+    node bench/web_bench.js --viewer "$(dirname "${pages[0]}")" --baseline "$(dirname "${pages[1]}")" \
+    --rounds "$rounds" | tee -a "$results/table.md"
 
 gnuplot -e "dir='$results'; out='$results/performance.png'" bench/plot.gp
 echo

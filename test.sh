@@ -65,6 +65,19 @@ cmake --build "$build-clang" --parallel "$(nproc)"
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120
 
+# --- The web page ------------------------------------------------------------
+# Built by emscripten (./build.sh web) and tested in Debian's headless Chromium
+# (tests/web), from a test build of its own that is given the page's folder and
+# builds only what those tests run: the pictures' judge and the npm driver.
+flag_viewer_need "${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev
+./build.sh web >/dev/null
+web_build=${FLAG_VIEWER_WEB_TEST_BUILD:-build/test-web}
+cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
+    -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR=build/web
+cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag-viewer-web-test-driver
+ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$'
+# --- end of the web page -----------------------------------------------------
+
 static_analysis "$build"
 
 # The benchmarks, one round, only to keep ./bench.sh working: no time is judged.

@@ -59,3 +59,11 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 # xwininfo for the Wine session's own display, objdump for the exe's imports
 # and icoutils' wrestool for its resources.
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils)
+
+# What building the web page takes: Debian's emscripten (its own clang and
+# prebuilt libraries, and node for its JavaScript passes) and CMake.
+FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3)
+
+# What testing the web page takes besides: Debian's Chromium for the browser,
+# and Node for the test driver (its npm packages come from the lock file).
+FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium nodejs)

@@ -2,6 +2,7 @@
 // face-on: each pixel judged against the flag's geometry, piglit-style.
 #include "flag_model.h"
 #include "image.h"
+#include "png_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,31 +10,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
-#include <png.h>
 #include <string>
 
 namespace {
 
 using fvtest::Region;
-
-std::optional<fvtest::Image> readPng(const std::string& path)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGB;
-    fvtest::Image image;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return image;
-}
 
 // The flag fills the icon: pixel (x, y), y down, covers a square of the flag
 // plane -1 ... 1. A pixel is judged only when its whole neighbourhood, to a
@@ -63,7 +44,7 @@ TEST_P(IconPicture, ShowsTheFlagFaceOn)
     const int size = GetParam();
     const std::string path = std::string(FLAG_VIEWER_ICON_DIR) + "/" + std::to_string(size) + "x" +
                              std::to_string(size) + "/" + FLAG_VIEWER_APP_ID + ".png";
-    const auto image = readPng(path);
+    const auto image = fvtest::readPng(path);
     ASSERT_TRUE(image) << "cannot read " << path;
     ASSERT_EQ(image->width, size);
     ASSERT_EQ(image->height, size);

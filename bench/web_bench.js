@@ -1,0 +1,114 @@
+// Weighs the viewer's web page beside the baseline's, compiled the same way,
+// and times each from navigation to its first correct frame in headless
+// Chromium with software WebGL. Prints rows for the benchmarks' table.
+//
+//   node web_bench.js --viewer DIR --baseline DIR [--rounds N]
+//
+// Runs through the web tests' harness (tests/web/support.js), so it needs the
+// same environment: NODE_PATH with puppeteer-core, FLAG_VIEWER_JUDGE.
+//
+// Each load is a first visit: a fresh browser context, so nothing comes from
+// the HTTP cache or a compiled-code cache. The first frame's time is when the
+// animation-frame callback that drew it ended, taken in the page; the picture
+// is then judged, and a load whose first frame is wrong fails the run.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { parseArgs } = require('node:util');
+const zlib = require('node:zlib');
+const { countFrames, judge, launch, serve } = require('../tests/web/support.js');
+
+const { values: options } = parseArgs({
+  options: {
+    viewer: { type: 'string' },
+    baseline: { type: 'string' },
+    rounds: { type: 'string', default: '15' },
+  },
+});
+const rounds = Number(options.rounds);
+
+function summary(samples, decimals) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const n = sorted.length;
+  const median = n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  return { median, cells: [median, sorted[0], sorted[n - 1]].map((v) => v.toFixed(decimals)) };
+}
+
+// One row of the table, in the benchmarks' own layout (bench/report.cpp).
+function row(what, viewer, baseline, decimals, target = '-') {
+  const v = summary(viewer, decimals);
+  const b = summary(baseline, decimals);
+  const ratio = b.median ? (v.median / b.median).toFixed(3) : '-';
+  console.log(`| ${what} | ${v.cells.join(' | ')} | ${b.cells.join(' | ')} | ${ratio} | ${target} |`);
+}
+
+function weigh(dir, file) {
+  const bytes = fs.readFileSync(path.join(dir, file));
+  return { plain: bytes.length, gzipped: zlib.gzipSync(bytes, { level: 9 }).length };
+}
+
+// Milliseconds from navigation to the end of the first frame's callback.
+async function firstFrame(browser, origin, quad) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(countFrames);
+    await page.goto(`${origin}/`);
+    await page.waitForFunction(() => window.flagViewerCounts.firstFrameAt !== null, { timeout: 30000 });
+    const { firstFrameAt, frames } = await page.evaluate(() => window.flagViewerCounts);
+    const box = await page.$eval('canvas', (c) => {
+      const r = c.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    const verdict = await judge(await page.screenshot({ clip: box, type: 'png' }), { angToX: 0, angToY: 0 }, { quad });
+    if (frames !== 1 || !verdict.ok) {
+      throw new Error(`${origin}: the first frame is not the picture (${frames} frames): ${verdict.report}`);
+    }
+    return firstFrameAt;
+  } finally {
+    await context.close();
+  }
+}
+
+async function main() {
+  const subjects = { viewer: { dir: options.viewer, quad: false }, baseline: { dir: options.baseline, quad: true } };
+  for (const subject of Object.values(subjects)) {
+    subject.js = weigh(subject.dir, 'index.js');
+    subject.wasm = weigh(subject.dir, 'index.wasm');
+    subject.server = await serve(subject.dir);
+    subject.times = [];
+  }
+  const chrome = await launch();
+  try {
+    // A load of each that is not recorded, so that the first one measured
+    // does not pay for starting the browser's processes.
+    for (const subject of Object.values(subjects)) {
+      await firstFrame(chrome.browser, subject.server.origin, subject.quad);
+    }
+    // Interleaved, the order turned round every round.
+    for (let round = 0; round < rounds; round += 1) {
+      const order = round % 2 ? ['baseline', 'viewer'] : ['viewer', 'baseline'];
+      for (const name of order) {
+        const subject = subjects[name];
+        subject.times.push(await firstFrame(chrome.browser, subject.server.origin, subject.quad));
+      }
+    }
+  } finally {
+    await chrome.close();
+    for (const subject of Object.values(subjects)) {
+      subject.server.close();
+    }
+  }
+  const { viewer, baseline } = subjects;
+  row('web page: JavaScript (bytes)', [viewer.js.plain], [baseline.js.plain], 0);
+  row('web page: JavaScript gzipped (bytes)', [viewer.js.gzipped], [baseline.js.gzipped], 0);
+  row('web page: wasm (bytes)', [viewer.wasm.plain], [baseline.wasm.plain], 0);
+  row('web page: wasm gzipped (bytes)', [viewer.wasm.gzipped], [baseline.wasm.gzipped], 0);
+  row('web page: navigation to the first correct frame, headless Chromium (ms)', viewer.times, baseline.times, 1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

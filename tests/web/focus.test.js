@@ -1,0 +1,29 @@
+// The canvas after the page has lost the focus and got it back: by another
+// tab in front of it, or by a click outside the canvas.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { describeViewer } = require('./support.js');
+
+const viewerTest = describeViewer();
+
+viewerTest('keys and drags work again after another tab was in front', async (viewer, browser) => {
+  await viewer.turnTo(30, 30);
+  const other = await browser.newPage();
+  await other.bringToFront();
+  assert.ok(!(await viewer.page.evaluate(() => document.hasFocus())), 'the page kept the focus');
+  await viewer.page.bringToFront();
+  await viewer.key('ArrowDown', 4);
+  await viewer.expectView(34, 30);
+  await viewer.drag('left', [150, 133], [[160, 140]]);
+  await viewer.expectView(41, 40);
+  await other.close();
+});
+
+viewerTest('keys and drags work again after a click outside the canvas', async (viewer) => {
+  await viewer.page.mouse.click(600, 500);
+  await viewer.drag('right', [100, 140], [[140, 110]]);
+  await viewer.expectView(-30, 40);
+  await viewer.key('ArrowUp', 10);
+  await viewer.expectView(-40, 40);
+});

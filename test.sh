@@ -5,6 +5,17 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 
+# Each stage's wall time, said as it ends, so that a slow one is easy to find.
+stage_name=
+stage_start=$SECONDS
+stage() {
+    [ -n "$stage_name" ] && echo "test.sh: $stage_name took $((SECONDS - stage_start)) s" >&2
+    stage_name=$1
+    stage_start=$SECONDS
+}
+
+stage "installing what is missing"
+
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
     clang-tidy cppcheck valgrind \
@@ -44,6 +55,7 @@ build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
+stage "the Linux and Windows builds"
 # The benchmarks are built too, so that both compilers and the analysers see
 # them; only the smoke run below runs them.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_BUILD_BENCH=ON \
@@ -63,12 +75,14 @@ CXX=clang++ cmake -S . -B "$build-clang" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWE
     -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR=ON
 cmake --build "$build-clang" --parallel "$(nproc)"
 
+stage "the Linux and Windows tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120
 
 # --- The web page ------------------------------------------------------------
 # Built by emscripten (./build.sh web) and tested in Debian's headless Chromium
 # (tests/web), from a test build of its own that is given the page's folder and
 # builds only what those tests run: the pictures' judge and the npm driver.
+stage "the web page's build and tests"
 flag_viewer_need "${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev
 ./build.sh web >/dev/null
 web_build=${FLAG_VIEWER_WEB_TEST_BUILD:-build/test-web}
@@ -78,9 +92,13 @@ cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag
 ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$'
 # --- end of the web page -----------------------------------------------------
 
+stage "static analysis"
 static_analysis "$build"
 
 # The benchmarks, one round, only to keep ./bench.sh working: no time is judged.
+stage "one round of the benchmarks"
 ./bench.sh --rounds 1 --build "${FLAG_VIEWER_BENCH_BUILD:-build/bench-smoke}"
 
+stage "the sanitized build and suite"
 sanitized_suite "${FLAG_VIEWER_SANITIZE_BUILD:-build/sanitize}"
+stage ""

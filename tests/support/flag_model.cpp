@@ -259,7 +259,7 @@ std::optional<Region> judgedRegion(const View& view, int x, int y)
     return judge(Unproject(view), x, y);
 }
 
-ProbeResult probeFlag(const Image& image, const View& view, int tolerance)
+ProbeResult probeFlag(const Image& image, const View& view, int tolerance, Rgb (*colourOf)(Region))
 {
     ProbeResult result;
     if (image.width != view.width || image.height != view.height) {
@@ -279,7 +279,7 @@ ProbeResult probeFlag(const Image& image, const View& view, int tolerance)
             }
             ++result.judged;
             const Region r = static_cast<Region>(m);
-            const Rgb want = expectedColour(r);
+            const Rgb want = colourOf(r);
             const Rgb got = image.at(x, y);
             if (std::abs(want.r - got.r) <= tolerance && std::abs(want.g - got.g) <= tolerance &&
                 std::abs(want.b - got.b) <= tolerance) {

@@ -56,7 +56,9 @@ struct ProbeResult {
 // first differing pixel with the expected and the observed colour.
 // The default is one step of 255 either way: the rasteriser's rounding of a
 // colour such as 0.5, and nothing more.
-ProbeResult probeFlag(const Image& image, const View& view, int tolerance = 1);
+// colourOf gives each region's colour: the flag's own unless told otherwise.
+ProbeResult probeFlag(const Image& image, const View& view, int tolerance = 1,
+                      Rgb (*colourOf)(Region) = expectedColour);
 
 // Whether the picture matches the view: for polling.
 bool showsView(const Image& image, const View& view, int tolerance = 1);

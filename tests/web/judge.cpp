@@ -16,7 +16,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,40 +32,11 @@ std::optional<int> number(std::string_view text)
     return value;
 }
 
-// The baseline's picture judged as probeFlag judges the flag's, every region
-// of the flag in the field's red, each channel within one.
-fvtest::ProbeResult probeQuad(const fvtest::Image& image, const fvtest::View& view)
+// The baseline's colours: its one quad covers the flag's field, so every
+// region of the flag is the field's red.
+fvtest::Rgb quadColour(fvtest::Region r)
 {
-    fvtest::ProbeResult result;
-    if (image.width != view.width || image.height != view.height) {
-        result.ok = false;
-        result.firstMismatch =
-            "picture is not " + std::to_string(view.width) + "x" + std::to_string(view.height);
-        return result;
-    }
-    for (int y = 0; y < view.height; ++y) {
-        for (int x = 0; x < view.width; ++x) {
-            const auto region = fvtest::judgedRegion(view, x, y);
-            if (!region) {
-                continue;
-            }
-            ++result.judged;
-            const fvtest::Rgb want = fvtest::expectedColour(
-                *region == fvtest::Region::Background ? fvtest::Region::Background : fvtest::Region::Field);
-            const fvtest::Rgb got = image.at(x, y);
-            if (std::abs(want.r - got.r) > 1 || std::abs(want.g - got.g) > 1 ||
-                std::abs(want.b - got.b) > 1) {
-                if (result.mismatched++ == 0) {
-                    result.firstMismatch = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                                           "): expected " + (want.g == 0 ? "quad" : "background") +
-                                           ", observed (" + std::to_string(got.r) + ", " +
-                                           std::to_string(got.g) + ", " + std::to_string(got.b) + ")";
-                }
-            }
-        }
-    }
-    result.ok = result.judged > 0 && result.mismatched == 0;
-    return result;
+    return fvtest::expectedColour(r == fvtest::Region::Background ? r : fvtest::Region::Field);
 }
 
 } // namespace
@@ -91,7 +61,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fvtest::View view{*values[0], *values[1], *values[2], *values[3]};
-    const fvtest::ProbeResult result = quad ? probeQuad(*image, view) : fvtest::probeFlag(*image, view);
+    const fvtest::ProbeResult result = fvtest::probeFlag(*image, view, 1, quad ? quadColour : fvtest::expectedColour);
     if (!result.ok) {
         std::printf("%s (%ld of %ld judged pixels differ)\n", result.firstMismatch.c_str(), result.mismatched,
                     result.judged);

@@ -17,7 +17,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { parseArgs } = require('node:util');
 const zlib = require('node:zlib');
-const { countFrames, judge, launch, serve } = require('../tests/web/support.js');
+const { firstFrameDrawn, judge, launch, loadPage, serve } = require('../tests/web/support.js');
 
 const { values: options } = parseArgs({
   options: {
@@ -53,14 +53,8 @@ async function firstFrame(browser, origin, quad) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
-    await page.evaluateOnNewDocument(countFrames);
-    await page.goto(`${origin}/`);
-    await page.waitForFunction(() => window.flagViewerCounts.firstFrameAt !== null, { timeout: 30000 });
-    const { firstFrameAt, frames } = await page.evaluate(() => window.flagViewerCounts);
-    const box = await page.$eval('canvas', (c) => {
-      const r = c.getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    });
+    const box = await loadPage(page, origin);
+    const { firstFrameAt, frames } = await firstFrameDrawn(page);
     const verdict = await judge(await page.screenshot({ clip: box, type: 'png' }), { angToX: 0, angToY: 0 }, { quad });
     if (frames !== 1 || !verdict.ok) {
       throw new Error(`${origin}: the first frame is not the picture (${frames} frames): ${verdict.report}`);

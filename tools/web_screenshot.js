@@ -8,7 +8,7 @@
 // environment: NODE_PATH with puppeteer-core, FLAG_VIEWER_JUDGE.
 'use strict';
 
-const { countFrames, judge, launch, serve } = require('../tests/web/support.js');
+const { firstFrameDrawn, judge, launch, loadPage, serve } = require('../tests/web/support.js');
 
 async function main() {
   const [dir, out] = process.argv.slice(2);
@@ -19,13 +19,8 @@ async function main() {
   const chrome = await launch();
   try {
     const page = await chrome.browser.newPage();
-    await page.evaluateOnNewDocument(countFrames);
-    await page.goto(`${server.origin}/`);
-    await page.waitForFunction(() => window.flagViewerCounts.firstFrameAt !== null);
-    const canvas = await page.$eval('canvas', (c) => {
-      const r = c.getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    });
+    const canvas = await loadPage(page, server.origin);
+    await firstFrameDrawn(page);
     const verdict = await judge(await page.screenshot({ clip: canvas, type: 'png' }), { angToX: 0, angToY: 0 });
     if (!verdict.ok) {
       throw new Error(`the page does not show the flag face-on: ${verdict.report}`);

@@ -99,6 +99,23 @@ function countFrames() {
   }
 }
 
+// Loads the page at origin with its frames counted (countFrames); resolves to
+// the canvas's box in the page, for pictures of it.
+async function loadPage(page, origin) {
+  await page.evaluateOnNewDocument(countFrames);
+  await page.goto(`${origin}/`);
+  return page.$eval('canvas', (canvas) => {
+    const r = canvas.getBoundingClientRect();
+    return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
+  });
+}
+
+// Waits until the page has drawn its first frame; resolves to its counts.
+async function firstFrameDrawn(page, timeout = 30000) {
+  await page.waitForFunction(() => window.flagViewerCounts.firstFrameAt !== null, { timeout });
+  return page.evaluate(() => ({ ...window.flagViewerCounts }));
+}
+
 // One loaded page of the viewer, with what went wrong on it.
 class Viewer {
   constructor(page, origin) {
@@ -125,12 +142,7 @@ class Viewer {
   }
 
   async open() {
-    await this.page.evaluateOnNewDocument(countFrames);
-    await this.page.goto(`${this.origin}/`);
-    this.box = await this.page.$eval('canvas', (canvas) => {
-      const r = canvas.getBoundingClientRect();
-      return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
-    });
+    this.box = await loadPage(this.page, this.origin);
   }
 
   // A point of the canvas (window pixels, as GLUT reports them) in the page.
@@ -273,4 +285,4 @@ function describeViewer() {
   };
 }
 
-module.exports = { countFrames, describeViewer, judge, launch, serve, width, height };
+module.exports = { describeViewer, firstFrameDrawn, judge, launch, loadPage, serve, width, height };

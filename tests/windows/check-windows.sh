@@ -9,7 +9,8 @@
 #   resources         its icon, in every size Windows asks for, and its version
 #                     information
 #   malformed_option  a GLUT option without its value ends it promptly with a
-#                     non-zero status and GLUT's message, and no dialog
+#                     non-zero status and a message on standard error, and no
+#                     dialog
 #   zip               the zip holds the exe alone, which runs from wherever
 #                     it is unpacked
 #   installer         /S installs the exe under Program Files with a Start-menu
@@ -91,8 +92,10 @@ resources)
     ;;
 malformed_option)
     pkg_start_xvfb
-    # Each option, and what freeglut says when its value is missing.
-    while IFS='|' read -r option message; do
+    # GLUT options given without their value. What GLUT says is its own
+    # affair; that it says something, and the program nothing, is the
+    # program's.
+    for option in -display -geometry; do
         started=$(date +%s%N)
         status=0
         timeout 30 "$session/flag-viewer-framed" "$option" >"$pkg_tmp/out" 2>"$pkg_tmp/err" || status=$?
@@ -100,16 +103,10 @@ malformed_option)
         [ "$status" -ne 124 ] || fail "$option: still running after 30 s (a dialog waiting?)"
         [ "$status" -ne 0 ] || fail "$option: ended with status 0"
         [ "$took" -lt 10000 ] || fail "$option: took $took ms to end"
-        expected="freeglut (*): $message"
-        err=$(tr -d "\r" <"$pkg_tmp/err")
-        # shellcheck disable=SC2053 # the pattern is meant
-        [[ $err == $expected ]] || fail "$option: standard error was: $err"
+        [ -n "$(tr -d '\r\n' <"$pkg_tmp/err")" ] || fail "$option: nothing on standard error"
         [ ! -s "$pkg_tmp/out" ] || fail "$option: wrote to standard output"
-        echo "$option: status $status after $took ms"
-    done <<'EOF'
--display|-display parameter must be followed by display name
--geometry|-geometry parameter must be followed by window geometry settings
-EOF
+        echo "$option: status $status after $took ms: $(tr -d '\r' <"$pkg_tmp/err")"
+    done
     ;;
 zip)
     listing=$(cmake -E tar tf "$zip" | grep -v '/$')

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,7 +56,15 @@ class Controls : public testing::Test {
     void SetUp() override
     {
         window = findWindow(dpy(), title);
-        ASSERT_NE(window, noWindow) << viewer.stderrText();
+        if (window == noWindow) {
+            const std::optional<int> status = viewer.waitExit(milliseconds(0));
+            FAIL() << "no window; the viewer "
+                   << (!status ? std::string("still runs")
+                       : WIFEXITED(*status) ? "exited with status " + std::to_string(WEXITSTATUS(*status))
+                                            : "was killed by signal " + std::to_string(WTERMSIG(*status)))
+                   << ":\n"
+                   << viewer.stderrText();
+        }
         ASSERT_TRUE(shows(0, 0));
         // There is no window manager: the keyboard follows the pointer.
         pointTo({width / 2, height / 2});

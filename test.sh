@@ -55,7 +55,7 @@ build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
-stage "the Linux and Windows builds"
+stage "the Linux builds and the Windows exe, installer and zip"
 # The benchmarks are built too, so that both compilers and the analysers see
 # them; only the smoke run below runs them.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_BUILD_BENCH=ON \
@@ -75,8 +75,16 @@ CXX=clang++ cmake -S . -B "$build-clang" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWE
     -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR=ON
 cmake --build "$build-clang" --parallel "$(nproc)"
 
-stage "the Linux and Windows tests"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120
+stage "the Linux tests"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.'
+
+# Once in some fifteen full runs here, an exe started under Wine while the
+# machine was busy ended before it opened a window, without a word and in a
+# Wine session whose other tests passed. A Windows test that fails is run once
+# more; one that fails twice fails the run.
+stage "the Windows tests, under Wine"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.' \
+    --repeat until-pass:2
 
 # --- The web page ------------------------------------------------------------
 # Built by emscripten (./build.sh web) and tested in Debian's headless Chromium

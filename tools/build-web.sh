@@ -16,10 +16,10 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 flag_viewer_need "${FLAG_VIEWER_WEB_PACKAGES[@]}"
 
-targets=(flag-viewer)
+targets=(flag-viewer-site)
 case "${1:-}" in
 '') ;;
---with-baseline) targets+=(flag-viewer-baseline) ;;
+--with-baseline) targets+=(flag-viewer-baseline-site) ;;
 *) echo "usage: $0 [--with-baseline]" >&2; exit 2 ;;
 esac
 

@@ -61,8 +61,10 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils)
 
 # What building the web page takes: Debian's emscripten (its own clang and
-# prebuilt libraries, and node for its JavaScript passes) and CMake.
-FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3)
+# prebuilt libraries, and node for its JavaScript passes), CMake, and
+# rsvg-convert for the page's icons; npm, beside the machine's Node, brings
+# the Closure Compiler.
+FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin)
 
 # What testing the web page takes besides: Debian's Chromium for the browser,
 # and Node for the test driver (its npm packages come from the lock file).

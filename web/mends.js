@@ -70,12 +70,6 @@
     upstream_glVertex4f(x, y, z, w);
   });
 
-  // The window's title stays in GLUT: the page's title is the window's title.
-  mend('glutCreateWindow', [], function (title) {
-    document.title = UTF8ToString(title);
-    return upstream_glutCreateWindow(title);
-  });
-
   // glutGet throws for anything it does not know, GLUT_WINDOW_DOUBLEBUFFER
   // among them. A WebGL canvas shows a frame only once the callback that drew
   // it has returned, as a swap of buffers would. (The viewer asks GLUT for
@@ -106,6 +100,208 @@
       {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(newX, newY);
     }
   };
+
+  // --- The window on screens of every density ------------------------------
+  // GLUT's window is the size the program asks for in CSS pixels, the pixels
+  // the visitor sees and moves (style.css gives the canvas that size). Its
+  // drawing buffer, and so every size GLUT hands the program, has
+  // devicePixelRatio times as many each way, so that the picture's edges are as
+  // sharp as the screen; when the ratio changes (the browser's zoom, another
+  // screen), the buffer follows and the program is told its new size.
+  mends.$webWindow = {width: 0, height: 0};
+  mends.$bufferSize__deps = ['$webWindow'];
+  mends.$bufferSize = function (size) {
+    return Math.round(size * (window.devicePixelRatio || 1));
+  };
+  mends.$followRatio__deps = ['$webWindow', '$bufferSize', 'glutReshapeWindow'];
+  mends.$followRatio = function () {
+    var ratio = window.devicePixelRatio || 1;
+    window.matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function () {
+      _glutReshapeWindow(bufferSize(webWindow.width), bufferSize(webWindow.height));
+      followRatio();
+    }, {once: true});
+  };
+  mend('glutInitWindowSize', ['$webWindow', '$bufferSize', '$followRatio'], function (width, height) {
+    webWindow.width = width;
+    webWindow.height = height;
+    upstream_glutInitWindowSize(bufferSize(width), bufferSize(height));
+    followRatio();
+  });
+
+  // Emscripten scales pointer positions to drawing-buffer pixels; GLUT's
+  // window pixels are CSS pixels here, so that a drag turns the flag one
+  // degree per pixel the pointer moves on screen, at every density. (No
+  // pointer lock: the viewer never asks for one.)
+  library.$Browser.calculateMouseEvent = function (event) {
+    var rect = Module['canvas'].getBoundingClientRect();
+    var x = event.clientX - rect.left;
+    var y = event.clientY - rect.top;
+    Browser.mouseMovementX = x - Browser.mouseX;
+    Browser.mouseMovementY = y - Browser.mouseY;
+    Browser.mouseX = x;
+    Browser.mouseY = y;
+  };
+
+  // --- Touch -----------------------------------------------------------------
+  // GLUT listens for touches on the window, where browsers make listeners
+  // passive: the browser takes the gesture (scrolling, zooming) and GLUT's
+  // attempt to cancel it is refused with a console error. The canvas listens
+  // itself instead, and cancels each touch, so that the page neither scrolls
+  // nor zooms and no mouse events are made up from the touch. A finger is a
+  // mouse button: the first press starts a drag, a second finger re-anchors it
+  // at its own point, as a second button does, and the lifting (or the
+  // cancelling) of any finger ends it. A double tap is the space bar, which a
+  // touch screen lacks.
+  library.$GLUT.touchHandler = function () {};
+  mends.$fingers = {
+    buttons: {},      // GLUT button of each finger down, by touch identifier
+    moving: null,     // the identifier of the finger whose motion is the drag's
+    tapStart: null,   // {x, y, time} of a lone finger's touch, while it may be a tap
+    lastTap: null     // {x, y, time} of the last tap's end, while a second may follow
+  };
+  // A tap moves less than tapDistance CSS pixels and lasts less than
+  // doubleTapTime ms; a double tap is two that end less than twice that apart,
+  // less than three times tapDistance from each other.
+  mends.$fingers.tapDistance = 10;
+  mends.$fingers.doubleTapTime = 300;
+  mends.$onTouch__deps = ['$GLUT', '$fingers'];
+  mends.$onTouch = function (event) {
+    event.preventDefault();
+    GLUT.saveModifiers(event);
+    var rect = Module['canvas'].getBoundingClientRect();
+    for (var i = 0; i < event.changedTouches.length; i++) {
+      var touch = event.changedTouches[i];
+      var id = touch.identifier;
+      var x = touch.clientX - rect.left;
+      var y = touch.clientY - rect.top;
+      if (event.type == 'touchstart') {
+        var down = Object.keys(fingers.buttons).length;
+        // Left, then right, then middle: any button turns the flag alike.
+        var button = [0, 2, 1][Math.min(down, 2)];
+        fingers.buttons[id] = button;
+        fingers.moving = id;
+        fingers.tapStart = down ? null : {x: x, y: y, time: event.timeStamp};
+        GLUT.buttons |= 1 << button;
+        Browser.mouseX = x;
+        Browser.mouseY = y;
+        if (GLUT.mouseFunc) {
+          {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(button, 0 /* GLUT_DOWN */, x, y);
+        }
+      } else if (!(id in fingers.buttons)) {
+        continue;
+      } else if (event.type == 'touchmove') {
+        if (fingers.tapStart && Math.hypot(x - fingers.tapStart.x, y - fingers.tapStart.y) > fingers.tapDistance) {
+          fingers.tapStart = null;
+        }
+        if (id == fingers.moving && (x != Browser.mouseX || y != Browser.mouseY)) {
+          Browser.mouseX = x;
+          Browser.mouseY = y;
+          if (GLUT.motionFunc) {
+            {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(x, y);
+          }
+        }
+      } else {
+        var lifted = fingers.buttons[id];
+        delete fingers.buttons[id];
+        if (id == fingers.moving) {
+          fingers.moving = null;
+        }
+        GLUT.buttons &= ~(1 << lifted);
+        if (GLUT.mouseFunc) {
+          {{{ makeDynCall('viiii', 'GLUT.mouseFunc') }}}(lifted, 1 /* GLUT_UP */, x, y);
+        }
+        var start = fingers.tapStart;
+        fingers.tapStart = null;
+        var tapped = event.type == 'touchend' && start && event.timeStamp - start.time < fingers.doubleTapTime;
+        var last = fingers.lastTap;
+        fingers.lastTap = tapped ? {x: x, y: y, time: event.timeStamp} : null;
+        if (tapped && last && event.timeStamp - last.time < 2 * fingers.doubleTapTime &&
+            Math.hypot(x - last.x, y - last.y) < 3 * fingers.tapDistance) {
+          fingers.lastTap = null;
+          if (GLUT.keyboardFunc) {
+            {{{ makeDynCall('viii', 'GLUT.keyboardFunc') }}}(32 /* space */, x, y);
+          }
+        }
+      }
+    }
+  };
+  mend('glutInit', ['$onTouch'], function (argcp, argv) {
+    upstream_glutInit(argcp, argv);
+    ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function (type) {
+      Module['canvas'].addEventListener(type, onTouch, {passive: false});
+    });
+  });
+
+  // --- Tab -------------------------------------------------------------------
+  // GLUT cancels every key it hands the program, Tab among them, so the
+  // keyboard could never leave the canvas, nor reach it. Tab still goes to the
+  // program, and then moves the focus as on any page.
+  mends.$upstreamOnKeydown = library.$GLUT.onKeydown;
+  library.$GLUT__deps.push('$upstreamOnKeydown');
+  library.$GLUT.onKeydown = function (event) {
+    if (event.keyCode != 9 /* Tab */) {
+      upstreamOnKeydown(event);
+      return;
+    }
+    upstreamOnKeydown({
+      'keyCode': event.keyCode,
+      'shiftKey': event.shiftKey,
+      'ctrlKey': event.ctrlKey,
+      'altKey': event.altKey,
+      'metaKey': event.metaKey,
+      preventDefault: function () {}
+    });
+  };
+
+  // --- The GL context: lost, restored, or never there -----------------------
+  // Browsers take a page's WebGL context away when their GPU process
+  // restarts, and phones do it to background tabs. While it is lost, no frame
+  // is drawn (GL calls on a lost context draw nothing, and the emulation's
+  // shaders would fail); once it is back, everything emscripten made on it is
+  // made again, as glutCreateWindow made it, along with the one piece of
+  // context state the program sets besides the matrices (which the emulation
+  // keeps itself): the clear colour. GLUT then tells the program its size,
+  // as after a reshape, and the frame is drawn again at the same angles.
+  mends.$webContext = {lost: false, clearColour: [0, 0, 0, 0]};
+  mend('glClearColor', ['$webContext'], function (r, g, b, a) {
+    webContext.clearColour = [r, g, b, a];
+    upstream_glClearColor(r, g, b, a);
+  });
+  mends.$watchContext__deps = ['$webContext', '$GL', '$Browser', 'glutReshapeWindow', '$upstream_glClearColor'];
+  mends.$watchContext = function (canvas) {
+    Module['preMainLoop'] = function () {
+      return !webContext.lost;
+    };
+    canvas.addEventListener('webglcontextlost', function (event) {
+      // Without this the browser never gives the context back.
+      event.preventDefault();
+      webContext.lost = true;
+    });
+    canvas.addEventListener('webglcontextrestored', function () {
+      var attributes = GL.currentContext.attributes;
+      GL.deleteContext(GL.currentContext.handle);
+      Module.ctx = null;
+      Browser.createContext(canvas, true, true, attributes);
+      var c = webContext.clearColour;
+      upstream_glClearColor(c[0], c[1], c[2], c[3]);
+      webContext.lost = false;
+      _glutReshapeWindow(canvas.width, canvas.height);
+    });
+  };
+
+  // The window's title stays in GLUT: the page's title is the window's title.
+  // A browser with no WebGL to give gets a message in the canvas's place, and
+  // the program stops there, quietly, as it cannot draw.
+  mend('glutCreateWindow', ['$watchContext'], function (title) {
+    document.title = UTF8ToString(title);
+    var id = upstream_glutCreateWindow(title);
+    if (!id) {
+      Module['noWebGL']();
+      throw 'unwind';
+    }
+    watchContext(Module['canvas']);
+    return id;
+  });
 
   mergeInto(library, mends);
 })();

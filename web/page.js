@@ -1,0 +1,40 @@
+// The page's own script, beside emscripten's loader: the canvas that is the
+// viewer's window, the focus that takes its keys, the message where there is
+// no WebGL, and the service worker that keeps the page for offline visits.
+'use strict';
+
+var canvas = document.getElementById('canvas');
+
+// GLUT takes every mouse press on the canvas (and cancels the browser's own
+// handling, focus included), so the canvas takes the focus itself; a
+// right-button drag is a drag, not a context menu.
+canvas.addEventListener('mousedown', function () {
+  canvas.focus();
+});
+canvas.addEventListener('contextmenu', function (event) {
+  event.preventDefault();
+});
+canvas.focus();
+
+var Module = {
+  canvas: canvas,
+  // Emscripten's GL emulation announces itself at every start with notices
+  // ("WARNING: using emscripten GL emulation ..."), which say nothing about
+  // the page; whatever else it reports still goes to the console.
+  printErr: function (text) {
+    if (!/^WARNING: using emscripten GL /.test(text)) {
+      console.warn(text);
+    }
+  },
+  // Called by the web glue when the browser gives the canvas no WebGL.
+  noWebGL: function () {
+    canvas.hidden = true;
+    document.getElementById('no-webgl').hidden = false;
+  },
+};
+
+// Offline visits. Without a secure context there is no service worker, and
+// the page works as before, online only.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch(function () {});
+}

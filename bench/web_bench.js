@@ -1,14 +1,15 @@
 // Weighs the viewer's web page beside the baseline's, compiled the same way,
-// and times each from navigation to its first correct frame in headless
-// Chromium with software WebGL. Prints rows for the benchmarks' table.
+// and times each from navigation to its first correct frame in a browser with
+// software WebGL (headless Chromium unless --engine names another of the web
+// tests' engines: firefox, webkit). Prints rows for the benchmarks' table.
 //
-//   node web_bench.js --viewer DIR --baseline DIR [--rounds N]
+//   node web_bench.js --viewer DIR --baseline DIR [--rounds N] [--engine NAME]
 //
 // Runs through the web tests' harness (tests/web/support.js), so it needs the
-// same environment: NODE_PATH with puppeteer-core, FLAG_VIEWER_JUDGE.
+// same environment: NODE_PATH with the tests' npm packages, FLAG_VIEWER_JUDGE.
 //
-// Each load is a first visit: a fresh browser context, so nothing comes from
-// the HTTP cache or a compiled-code cache. The first frame's time is when the
+// Each load is a first visit: a fresh browser context (in WebKit, a fresh
+// browser), so nothing comes from the HTTP cache or a compiled-code cache. The first frame's time is when the
 // animation-frame callback that drew it ended, taken in the page; the picture
 // is then judged, and a load whose first frame is wrong fails the run.
 'use strict';
@@ -24,6 +25,7 @@ const { values: options } = parseArgs({
     viewer: { type: 'string' },
     baseline: { type: 'string' },
     rounds: { type: 'string', default: '15' },
+    engine: { type: 'string', default: 'chromium' },
   },
 });
 const rounds = Number(options.rounds);
@@ -49,19 +51,17 @@ function weigh(dir, file) {
 }
 
 // Milliseconds from navigation to the end of the first frame's callback.
-async function firstFrame(browser, origin, quad) {
-  const context = await browser.createBrowserContext();
+async function firstFrame(browser, server, quad) {
+  const viewer = await loadPage(browser, server, { isolated: true });
   try {
-    const page = await context.newPage();
-    const box = await loadPage(page, origin);
-    const { firstFrameAt, frames } = await firstFrameDrawn(page);
-    const verdict = await judge(await page.screenshot({ clip: box, type: 'png' }), { angToX: 0, angToY: 0 }, { quad });
+    const { firstFrameAt, frames } = await firstFrameDrawn(viewer);
+    const verdict = await judge(await viewer.picture(), { angToX: 0, angToY: 0 }, { quad });
     if (frames !== 1 || !verdict.ok) {
-      throw new Error(`${origin}: the first frame is not the picture (${frames} frames): ${verdict.report}`);
+      throw new Error(`${server.origin}: the first frame is not the picture (${frames} frames): ${verdict.report}`);
     }
     return firstFrameAt;
   } finally {
-    await context.close();
+    await viewer.close();
   }
 }
 
@@ -73,25 +73,25 @@ async function main() {
     subject.server = await serve(subject.dir);
     subject.times = [];
   }
-  const chrome = await launch();
+  const browser = await launch(options.engine);
   try {
     // A load of each that is not recorded, so that the first one measured
     // does not pay for starting the browser's processes.
     for (const subject of Object.values(subjects)) {
-      await firstFrame(chrome.browser, subject.server.origin, subject.quad);
+      await firstFrame(browser, subject.server, subject.quad);
     }
     // Interleaved, the order turned round every round.
     for (let round = 0; round < rounds; round += 1) {
       const order = round % 2 ? ['baseline', 'viewer'] : ['viewer', 'baseline'];
       for (const name of order) {
         const subject = subjects[name];
-        subject.times.push(await firstFrame(chrome.browser, subject.server.origin, subject.quad));
+        subject.times.push(await firstFrame(browser, subject.server, subject.quad));
       }
     }
   } finally {
-    await chrome.close();
+    await browser.close();
     for (const subject of Object.values(subjects)) {
-      subject.server.close();
+      await subject.server.close();
     }
   }
   const { viewer, baseline } = subjects;
@@ -99,7 +99,8 @@ async function main() {
   row('web page: JavaScript gzipped (bytes)', [viewer.js.gzipped], [baseline.js.gzipped], 0);
   row('web page: wasm (bytes)', [viewer.wasm.plain], [baseline.wasm.plain], 0);
   row('web page: wasm gzipped (bytes)', [viewer.wasm.gzipped], [baseline.wasm.gzipped], 0);
-  row('web page: navigation to the first correct frame, headless Chromium (ms)', viewer.times, baseline.times, 1);
+  const where = { chromium: 'headless Chromium', firefox: 'Firefox on Xvfb', webkit: 'WebKitGTK on Xvfb' }[options.engine];
+  row(`web page: navigation to the first correct frame, ${where} (ms)`, viewer.times, baseline.times, 1);
 }
 
 main().catch((error) => {

@@ -5,9 +5,10 @@
 //   node tools/web_screenshot.js PAGE_DIR OUT.png
 //
 // Runs through the web tests' harness (tests/web/support.js), with its
-// environment: NODE_PATH with puppeteer-core, FLAG_VIEWER_JUDGE.
+// environment: NODE_PATH with the tests' npm packages, FLAG_VIEWER_JUDGE.
 'use strict';
 
+const fs = require('node:fs');
 const { firstFrameDrawn, judge, launch, loadPage, serve } = require('../tests/web/support.js');
 
 async function main() {
@@ -16,27 +17,27 @@ async function main() {
     throw new Error('usage: node tools/web_screenshot.js PAGE_DIR OUT.png');
   }
   const server = await serve(dir);
-  const chrome = await launch();
+  const browser = await launch('chromium');
   try {
-    const page = await chrome.browser.newPage();
-    const canvas = await loadPage(page, server.origin);
-    await firstFrameDrawn(page);
-    const verdict = await judge(await page.screenshot({ clip: canvas, type: 'png' }), { angToX: 0, angToY: 0 });
+    const viewer = await loadPage(browser, server);
+    await firstFrameDrawn(viewer);
+    const verdict = await judge(await viewer.picture(), { angToX: 0, angToY: 0 });
     if (!verdict.ok) {
       throw new Error(`the page does not show the flag face-on: ${verdict.report}`);
     }
     // The page's content with its margin: the canvas and the line below it.
-    const clip = await page.evaluate(() => {
+    const clip = await viewer.evaluate(() => {
       const r = document.body.getBoundingClientRect();
       const range = document.createRange();
       range.selectNodeContents(document.querySelector('p'));
       const text = range.getBoundingClientRect();
       return { x: 0, y: 0, width: Math.ceil(text.right + 8), height: Math.ceil(r.bottom) };
     });
-    await page.screenshot({ path: out, clip, type: 'png' });
+    // Chromium pictures just the box asked for.
+    fs.writeFileSync(out, (await viewer.tab.picture(clip)).png);
   } finally {
-    await chrome.close();
-    server.close();
+    await browser.close();
+    await server.close();
   }
 }
 

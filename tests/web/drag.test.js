@@ -49,7 +49,7 @@ viewerTest('space during a drag puts the flag face-on, and the drag goes on from
   await viewer.press('left');
   await viewer.moveTo(140, 150);
   await viewer.expectView(50, 40);
-  await viewer.key('Space');
+  await viewer.key(' ');
   await viewer.expectView(0, 0);
   await viewer.moveTo(175, 185);
   await viewer.release('left');

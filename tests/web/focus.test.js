@@ -7,12 +7,11 @@ const { describeViewer } = require('./support.js');
 
 const viewerTest = describeViewer();
 
-viewerTest('keys and drags work again after another tab was in front', async (viewer, browser) => {
+viewerTest('keys and drags work again after another tab was in front', async (viewer) => {
   await viewer.turnTo(30, 30);
-  const other = await browser.newPage();
-  await other.bringToFront();
-  assert.ok(!(await viewer.page.evaluate(() => document.hasFocus())), 'the page kept the focus');
-  await viewer.page.bringToFront();
+  const other = await viewer.openTabInFront();
+  assert.ok(!(await viewer.hasFocus()), 'the page kept the focus');
+  await viewer.bringToFront();
   await viewer.key('ArrowDown', 4);
   await viewer.expectView(34, 30);
   await viewer.drag('left', [150, 133], [[160, 140]]);
@@ -21,7 +20,7 @@ viewerTest('keys and drags work again after another tab was in front', async (vi
 });
 
 viewerTest('keys and drags work again after a click outside the canvas', async (viewer) => {
-  await viewer.page.mouse.click(600, 500);
+  await viewer.clickPage(600, 500);
   await viewer.drag('right', [100, 140], [[140, 110]]);
   await viewer.expectView(-30, 40);
   await viewer.key('ArrowUp', 10);

@@ -19,10 +19,10 @@ viewerTest('1000 motion events end on the exact final picture in far fewer frame
   // first answer awaited.
   const moves = [];
   for (let i = 1; i < events; i += 1) {
-    moves.push(viewer.moveTo(150 + ((i * 3) % 120) - 60, 133 + (i % 7) - 3));
+    moves.push([150 + ((i * 3) % 120) - 60, 133 + (i % 7) - 3]);
   }
-  moves.push(viewer.moveTo(195, 173));
-  await Promise.all(moves);
+  moves.push([195, 173]);
+  await viewer.sweep(moves);
   await viewer.release('left');
   await viewer.expectView(40, 45);
   const after = await viewer.counts();

@@ -26,22 +26,22 @@ viewerTest('a held arrow key turns one degree at each auto-repeat', async (viewe
   await viewer.turnTo(30, 35);
   // The first down is the press, the rest its auto-repeats.
   for (let i = 0; i < 12; i += 1) {
-    await viewer.page.keyboard.down('ArrowDown');
+    await viewer.keyDown('ArrowDown');
   }
-  await viewer.page.keyboard.up('ArrowDown');
+  await viewer.keyUp('ArrowDown');
   await viewer.expectView(42, 35);
 });
 
 viewerTest('space puts the flag back face-on', async (viewer) => {
   await viewer.drag('left', [150, 133], [[190, 170]]);
   await viewer.expectView(37, 40);
-  await viewer.key('Space');
+  await viewer.key(' ');
   await viewer.expectView(0, 0);
 });
 
 // Keys GLUT hands to the program, ordinary and special, that are not space
 // or an arrow.
-const otherKeys = ['Escape', 'KeyQ', 'KeyA', 'Digit0', 'Enter', 'Tab', 'Backspace', 'F1', 'Home', 'PageDown', 'Shift'];
+const otherKeys = ['Escape', 'q', 'a', '0', 'Enter', 'Tab', 'Backspace', 'F1', 'Home', 'PageDown', 'Shift'];
 
 viewerTest('any other key only redraws the same picture', async (viewer) => {
   await viewer.drag('left', [150, 133], [[190, 168]]);

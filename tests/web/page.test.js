@@ -8,29 +8,31 @@ const { describeViewer, width, height } = require('./support.js');
 const viewerTest = describeViewer();
 
 viewerTest('the first frame shows the flag face-on in a 300 x 266 canvas titled as the window', async (viewer) => {
-  assert.equal(await viewer.page.title(), 'Showing National Flag');
-  const canvas = await viewer.page.$eval('canvas', (c) => ({
+  assert.equal(await viewer.title(), 'Showing National Flag');
+  const canvas = await viewer.evaluate(() => {
+    const c = document.querySelector('canvas');
+    return {
     width: c.width,
     height: c.height,
     cssWidth: c.getBoundingClientRect().width,
     cssHeight: c.getBoundingClientRect().height,
-  }));
+    };
+  });
   assert.deepEqual(canvas, { width, height, cssWidth: width, cssHeight: height });
 });
 
 viewerTest('the canvas has the keyboard focus on load and after a click elsewhere and back', async (viewer) => {
-  const focused = () => viewer.page.evaluate(() => document.activeElement === document.querySelector('canvas'));
-  assert.ok(await focused(), 'not focused on load');
-  await viewer.page.mouse.click(700, 500);
-  assert.ok(!(await focused()), 'still focused after a click outside');
+  assert.ok(await viewer.canvasFocused(), 'not focused on load');
+  await viewer.clickPage(700, 500);
+  assert.ok(!(await viewer.canvasFocused()), 'still focused after a click outside');
   await viewer.moveTo(150, 133);
-  await viewer.page.mouse.down();
-  await viewer.page.mouse.up();
-  assert.ok(await focused(), 'not focused after a click on the canvas');
+  await viewer.press('left');
+  await viewer.release('left');
+  assert.ok(await viewer.canvasFocused(), 'not focused after a click on the canvas');
 });
 
 viewerTest('the page has at most one line of text, outside the canvas', async (viewer) => {
-  const text = await viewer.page.evaluate(() => {
+  const text = await viewer.evaluate(() => {
     const canvas = document.querySelector('canvas').getBoundingClientRect();
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     const lines = new Set();
@@ -53,21 +55,21 @@ viewerTest('the page has at most one line of text, outside the canvas', async (v
 });
 
 viewerTest('arrow keys and space turn the flag and do not scroll a page too small for it', async (viewer) => {
-  await viewer.page.setViewport({ width: 200, height: 150, deviceScaleFactor: 1 });
-  const scrolled = () => viewer.page.evaluate(() => [window.scrollX, window.scrollY]);
-  const scrollable = await viewer.page.evaluate(() =>
+  await viewer.setViewport(200, 150);
+  const scrolled = () => viewer.evaluate(() => [window.scrollX, window.scrollY]);
+  const scrollable = await viewer.evaluate(() =>
     document.documentElement.scrollHeight > window.innerHeight && document.documentElement.scrollWidth > window.innerWidth);
   assert.ok(scrollable, 'the page fits the window, so nothing could scroll');
   await viewer.key('ArrowDown', 40);
   await viewer.key('ArrowRight', 30);
-  await viewer.page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+  await viewer.setViewport(800, 600);
   await viewer.expectView(40, 30);
-  await viewer.page.setViewport({ width: 200, height: 150, deviceScaleFactor: 1 });
+  await viewer.setViewport(200, 150);
   assert.deepEqual(await scrolled(), [0, 0]);
-  await viewer.key('Space');
+  await viewer.key(' ');
   await viewer.key('ArrowUp');
   await viewer.key('ArrowLeft');
   assert.deepEqual(await scrolled(), [0, 0]);
-  await viewer.page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+  await viewer.setViewport(800, 600);
   await viewer.expectView(-1, -1);
 });

@@ -1,148 +1,115 @@
-// The web tests' harness: the page served on the loopback by Python's own
-// static server, a fresh headless Chromium (Debian's) per test file driven
-// through puppeteer-core, input only through the browser's trusted input
-// (CDP Input.dispatch*), and pictures of the canvas judged by
+// The web tests' harness: the page served on the loopback by the tests' own
+// server (server.js, which gives the page the probe that counts its frames
+// and keeps its problems), a fresh browser per test file, input only through
+// the browser's trusted input, and pictures of the canvas judged by
 // flag-viewer-judge, the same geometric account of the flag that judges the
 // desktop window.
 //
+// One engine-neutral viewer, driven in whichever browser engine
+// FLAG_VIEWER_WEB_ENGINE names (engines/*.js): chromium (headless, CDP),
+// firefox (on its own Xvfb, WebDriver BiDi) or webkit (WebKitGTK's
+// MiniBrowser on its own Xvfb, W3C WebDriver).
+//
 // The environment names what to test: FLAG_VIEWER_WEB_DIR (the page's folder),
-// FLAG_VIEWER_JUDGE (the judge) and FLAG_VIEWER_CHROMIUM (the browser).
+// FLAG_VIEWER_JUDGE (the judge), FLAG_VIEWER_WEB_ENGINE, and the browsers'
+// programs (FLAG_VIEWER_CHROMIUM, FLAG_VIEWER_FIREFOX, FLAG_VIEWER_WEBKIT_DRIVER,
+// FLAG_VIEWER_MINIBROWSER) when not where Debian puts them.
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn, execFile } = require('node:child_process');
+const { execFile } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { setTimeout: sleep } = require('node:timers/promises');
-const puppeteer = require('puppeteer-core');
+const { serve } = require('./server.js');
 
 const site = process.env.FLAG_VIEWER_WEB_DIR;
 const judgeProgram = process.env.FLAG_VIEWER_JUDGE;
-const chromium = process.env.FLAG_VIEWER_CHROMIUM || '/usr/bin/chromium';
+const engines = ['chromium', 'firefox', 'webkit'];
+const engine = process.env.FLAG_VIEWER_WEB_ENGINE || 'chromium';
 
+// The canvas's size in CSS pixels.
 const width = 300;
 const height = 266;
 const pictureTimeout = 10000;
 
-// Serves dir on a free port of 127.0.0.1; resolves to the server's origin.
-function serve(dir) {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
-    { stdio: ['ignore', 'pipe', 'ignore'] });
-  return new Promise((resolve, reject) => {
-    let said = '';
-    server.stdout.on('data', (chunk) => {
-      said += chunk;
-      const address = /\((http:\/\/127\.0\.0\.1:\d+)\/\)/.exec(said);
-      if (address) {
-        resolve({ origin: address[1], close: () => server.kill() });
-      }
-    });
-    server.on('exit', (code) => reject(new Error(`the page's server ended (${code}): ${said}`)));
-  });
-}
-
-async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-chromium-'));
-  const args = [
-    // WebGL in software, the same on every machine.
-    '--use-angle=swiftshader',
-    '--enable-unsafe-swiftshader',
-    // Nothing of the browser's own on the network, and no first-run screens.
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-  ];
-  // Chromium's sandbox refuses to run as root.
-  if (process.getuid && process.getuid() === 0) {
-    args.push('--no-sandbox');
+// Starts a browser of the engine; resolves to { engine, newTab, close }.
+function launch(name = engine, options = {}) {
+  if (!engines.includes(name)) {
+    throw new Error(`no such browser engine: ${name} (one of ${engines.join(', ')})`);
   }
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args,
-    defaultViewport: { width: 800, height: 600, deviceScaleFactor: 1 },
-  });
-  return {
-    browser,
-    close: async () => {
-      await browser.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  // Only the browsers Debian installed: nothing may fetch one of its own.
+  process.env.PUPPETEER_SKIP_DOWNLOAD = 'true';
+  process.env.SE_OFFLINE = 'true';
+  return require(`./engines/${name}.js`).launch(options);
 }
 
-// Counts, in the page, the animation-frame callbacks run and the frames drawn
-// (each frame starts with glClear, which is WebGL's clear), without changing
-// what either does; and notes when the callback that drew the first frame
-// ended, in ms from the start of the page's navigation.
-function countFrames() {
-  const counts = { animationFrames: 0, frames: 0, firstFrameAt: null };
-  window.flagViewerCounts = counts;
-  const request = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => request((time) => {
-    counts.animationFrames += 1;
-    callback(time);
-    if (counts.frames > 0 && counts.firstFrameAt === null) {
-      counts.firstFrameAt = performance.now();
-    }
-  });
-  for (const context of [WebGLRenderingContext, WebGL2RenderingContext]) {
-    const clear = context.prototype.clear;
-    context.prototype.clear = function (mask) {
-      counts.frames += 1;
-      return clear.call(this, mask);
-    };
-  }
+// The canvas's box in the page (CSS pixels of the viewport) and the page's
+// device pixel ratio, for pictures of it.
+function canvasBox() {
+  const r = document.querySelector('canvas').getBoundingClientRect();
+  return { x: r.left, y: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio };
 }
 
-// Loads the page at origin with its frames counted (countFrames); resolves to
-// the canvas's box in the page, for pictures of it.
-async function loadPage(page, origin) {
-  await page.evaluateOnNewDocument(countFrames);
-  await page.goto(`${origin}/`);
-  return page.$eval('canvas', (canvas) => {
-    const r = canvas.getBoundingClientRect();
-    return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
-  });
-}
-
-// Waits until the page has drawn its first frame; resolves to its counts.
-async function firstFrameDrawn(page, timeout = 30000) {
-  await page.waitForFunction(() => window.flagViewerCounts.firstFrameAt !== null, { timeout });
-  return page.evaluate(() => ({ ...window.flagViewerCounts }));
-}
-
-// One loaded page of the viewer, with what went wrong on it.
+// One loaded page of the viewer in a tab of browser, with what went wrong on
+// it: the probe's, the server's, and whatever the browser itself reports.
 class Viewer {
-  constructor(page, origin) {
-    this.page = page;
-    this.origin = origin;
-    this.problems = [];
-    page.on('console', (message) => {
-      if (message.type() === 'error' || message.type() === 'warn' || message.type() === 'warning') {
-        this.problems.push(`console ${message.type()}: ${message.text()}`);
-      }
-    });
-    page.on('pageerror', (error) => this.problems.push(`page error: ${error.message}`));
-    page.on('requestfailed', (request) => this.problems.push(`request failed: ${request.url()}`));
-    page.on('request', (request) => {
-      if (!request.url().startsWith(`${origin}/`) && !request.url().startsWith('data:')) {
-        this.problems.push(`fetched from elsewhere: ${request.url()}`);
-      }
-    });
-    page.on('response', (response) => {
-      if (response.status() >= 400) {
-        this.problems.push(`HTTP ${response.status()}: ${response.url()}`);
-      }
-    });
+  constructor(browser, tab, server) {
+    this.browser = browser;
+    this.engine = browser.engine;
+    this.tab = tab;
+    this.server = server;
+    tab.watch(server.origin);
   }
 
+  // Loads the page, its frames counted and its problems kept by the probe.
   async open() {
-    this.box = await loadPage(this.page, this.origin);
+    await this.tab.goto(`${this.server.origin}/`);
+    const probed = await this.evaluate(() => typeof window.flagViewerCounts === 'object');
+    assert.ok(probed, 'the page runs without the tests\' probe');
+    this.box = await this.evaluate(canvasBox);
+  }
+
+  // Runs fn in the page with args (each one JSON); resolves to what it returns.
+  evaluate(fn, ...args) {
+    return this.tab.evaluate(fn, ...args);
+  }
+
+  // Waits until fn, run in the page, returns something true; resolves to it.
+  async waitFor(fn, timeout = pictureTimeout) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.evaluate(fn);
+      if (value) {
+        return value;
+      }
+      if (Date.now() > deadline) {
+        throw new Error(`timed out after ${timeout} ms waiting for ${fn}`);
+      }
+      await sleep(20);
+    }
+  }
+
+  title() {
+    return this.tab.title();
+  }
+
+  // Keys by their DOM names (KeyboardEvent.key): 'ArrowUp', ' ', 'q', 'F1'...
+  keyDown(key) {
+    return this.tab.keyDown(key);
+  }
+
+  keyUp(key) {
+    return this.tab.keyUp(key);
+  }
+
+  async key(name, times = 1) {
+    for (let i = 0; i < times; i += 1) {
+      await this.tab.keyDown(name);
+      await this.tab.keyUp(name);
+    }
   }
 
   // A point of the canvas (window pixels, as GLUT reports them) in the page.
@@ -150,17 +117,32 @@ class Viewer {
     return { x: this.box.x + x, y: this.box.y + y };
   }
 
-  async moveTo(x, y) {
+  // The pointer to x, y of the canvas.
+  moveTo(x, y) {
     const p = this.at(x, y);
-    await this.page.mouse.move(p.x, p.y);
+    return this.tab.mouseMove(p.x, p.y);
   }
 
-  async press(button) {
-    await this.page.mouse.down({ button });
+  // The pointer through each [x, y] of the canvas, all sent at once and in
+  // order, as a fast mouse sends them.
+  sweep(points) {
+    return this.tab.mouseMoves(points.map(([x, y]) => this.at(x, y)));
   }
 
-  async release(button) {
-    await this.page.mouse.up({ button });
+  // Buttons: 'left', 'middle' or 'right'.
+  press(button = 'left') {
+    return this.tab.mouseDown(button);
+  }
+
+  release(button = 'left') {
+    return this.tab.mouseUp(button);
+  }
+
+  // A click of button at x, y of the page (CSS pixels), not of the canvas.
+  async clickPage(x, y, button = 'left') {
+    await this.tab.mouseMove(x, y);
+    await this.tab.mouseDown(button);
+    await this.tab.mouseUp(button);
   }
 
   // Presses button at from, moves through each point of route, releases.
@@ -173,18 +155,53 @@ class Viewer {
     await this.release(button);
   }
 
-  async key(name, times = 1) {
-    for (let i = 0; i < times; i += 1) {
-      await this.page.keyboard.press(name);
-    }
+  // The page's viewport to width x height CSS pixels.
+  setViewport(width, height) {
+    return this.tab.setViewport(width, height);
+  }
+
+  // Opens another tab of the browser in front of this one; resolves to it,
+  // to close.
+  async openTabInFront() {
+    const other = await this.browser.newTab();
+    await other.bringToFront();
+    return other;
+  }
+
+  // This tab back in front.
+  bringToFront() {
+    return this.tab.bringToFront();
+  }
+
+  // Whether the page has the focus (document.hasFocus()).
+  hasFocus() {
+    return this.evaluate(() => document.hasFocus());
+  }
+
+  // Whether the canvas is the page's focused element.
+  canvasFocused() {
+    return this.evaluate(() => document.activeElement === document.querySelector('canvas'));
   }
 
   counts() {
-    return this.page.evaluate(() => ({ ...window.flagViewerCounts }));
+    return this.evaluate(() => ({ ...window.flagViewerCounts }));
   }
 
-  picture() {
-    return this.page.screenshot({ clip: this.box, type: 'png', captureBeyondViewport: false });
+  // What went wrong on the page so far, by anyone's account.
+  async problems() {
+    const page = await this.evaluate(() => [...(window.flagViewerProblems || [])]);
+    return [...page, ...this.tab.problems, ...this.server.problems];
+  }
+
+  // A picture of the canvas at the page's device pixels: its CSS size times
+  // devicePixelRatio, which is the size of its drawing buffer. Resolves to
+  // { png, x, y, width, height }: the canvas is the width x height region at
+  // x, y of the PNG (0, 0 and the whole PNG, unless the engine can picture
+  // only its whole page).
+  async picture() {
+    const box = await this.evaluate(canvasBox);
+    const shot = await this.tab.picture(box);
+    return { ...shot, width: Math.round(box.width * box.ratio), height: Math.round(box.height * box.ratio) };
   }
 
   // Turns the flag from face-on with the arrow keys, and waits for the view.
@@ -213,7 +230,7 @@ class Viewer {
       }
       await sleep(20);
     } while (Date.now() < deadline);
-    assert.fail(`the canvas never showed angToX ${angToX}, angToY ${angToY}: ${verdict.report}`);
+    assert.fail(`[${this.engine}] the canvas never showed angToX ${angToX}, angToY ${angToY}: ${verdict.report}`);
   }
 
   // After input that must change nothing: a frame is drawn, and it shows view.
@@ -222,23 +239,47 @@ class Viewer {
     while ((await this.counts()).frames <= framesBefore && Date.now() < deadline) {
       await sleep(20);
     }
-    assert.ok((await this.counts()).frames > framesBefore, 'no frame was drawn');
+    assert.ok((await this.counts()).frames > framesBefore, `[${this.engine}] no frame was drawn`);
     const verdict = await judge(await this.picture(), { angToX, angToY });
-    assert.ok(verdict.ok, verdict.report);
+    assert.ok(verdict.ok, `[${this.engine}] ${verdict.report}`);
   }
+
+  close() {
+    return this.tab.close();
+  }
+}
+
+// Loads the viewer's page served by server in a new tab of browser (a first
+// visit, nothing cached, when isolated); resolves to its Viewer.
+async function loadPage(browser, server, { isolated = false } = {}) {
+  const viewer = new Viewer(browser, await browser.newTab({ isolated }), server);
+  try {
+    await viewer.open();
+  } catch (error) {
+    await viewer.close();
+    throw error;
+  }
+  return viewer;
+}
+
+// Waits until the page has drawn its first frame; resolves to its counts.
+async function firstFrameDrawn(viewer, timeout = 30000) {
+  await viewer.waitFor(() => window.flagViewerCounts.firstFrameAt !== null, timeout);
+  return viewer.counts();
 }
 
 let pictures = 0;
 const pictureDir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-pictures-'));
 process.on('exit', () => fs.rmSync(pictureDir, { recursive: true, force: true }));
 
-// Asks flag-viewer-judge whether a PNG picture of the canvas shows a view
-// (of the benchmarks' one-quad baseline, with quad).
-function judge(png, { angToX, angToY }, { quad = false } = {}) {
+// Asks flag-viewer-judge whether a picture (Viewer.picture) shows a view (of
+// the benchmarks' one-quad baseline, with quad).
+function judge({ png, x = 0, y = 0, width: w, height: h }, { angToX, angToY }, { quad = false } = {}) {
   pictures += 1;
   const file = path.join(pictureDir, `picture-${pictures}.png`);
   fs.writeFileSync(file, png);
-  const args = [...(quad ? ['--quad'] : []), file, ...[width, height, angToX, angToY].map(String)];
+  const args = [...(quad ? ['--quad'] : []), ...(x || y ? ['--at', `${x},${y}`] : []), file,
+    ...[w, h, angToX, angToY].map(String)];
   return new Promise((resolve, reject) => {
     execFile(judgeProgram, args, (error, stdout, stderr) => {
       fs.rmSync(file, { force: true });
@@ -251,38 +292,38 @@ function judge(png, { angToX, angToY }, { quad = false } = {}) {
   });
 }
 
-// Declares the file's tests. Each runs on a fresh page of the viewer, started
-// anew and showing its first frame, in one browser and one server per file;
-// any console error or warning, page error or failed or foreign request on
-// the page fails the test it happens in.
+// Declares the file's tests, named with the engine they run in. Each runs on
+// a fresh page of the viewer, started anew and showing its first frame, in
+// one browser and one server per file; any console error or warning, page
+// error, security policy violation, failed or foreign request on the page
+// fails the test it happens in.
 function describeViewer() {
   let server;
-  let chrome;
+  let browser;
   before(async () => {
     assert.ok(site && fs.existsSync(path.join(site, 'index.html')), `no page in FLAG_VIEWER_WEB_DIR (${site})`);
     assert.ok(judgeProgram, 'FLAG_VIEWER_JUDGE names no judge');
     server = await serve(site);
-    chrome = await launch();
+    browser = await launch(engine);
   });
   after(async () => {
-    await chrome?.close();
-    server?.close();
+    await browser?.close();
+    await server?.close();
   });
 
   return function viewerTest(name, body) {
-    test(name, async () => {
-      const page = await chrome.browser.newPage();
-      const viewer = new Viewer(page, server.origin);
+    test(`[${engine}] ${name}`, async () => {
+      server.problems.length = 0;
+      const viewer = await loadPage(browser, server);
       try {
-        await viewer.open();
         await viewer.expectView(0, 0);
-        await body(viewer, chrome.browser);
-        assert.deepEqual(viewer.problems, []);
+        await body(viewer);
+        assert.deepEqual(await viewer.problems(), [], `[${engine}] the page had problems`);
       } finally {
-        await page.close();
+        await viewer.close();
       }
     });
   };
 }
 
-module.exports = { describeViewer, firstFrameDrawn, judge, launch, loadPage, serve, width, height };
+module.exports = { describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, serve, width, height };

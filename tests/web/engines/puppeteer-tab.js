@@ -1,0 +1,105 @@
+// A tab of a browser that puppeteer-core drives (Chromium over CDP, Firefox
+// over WebDriver BiDi): the tests' tab API, over puppeteer's page, with the
+// browser's own reports of the page's problems added to the probe's.
+'use strict';
+
+class PuppeteerTab {
+  constructor(page, { scale, context = null }) {
+    this.page = page;
+    this.scale = scale;
+    this.context = context;
+    this.problems = [];
+  }
+
+  // Listens for what the browser itself sees going wrong on pages of origin.
+  watch(origin) {
+    const { page } = this;
+    page.on('console', (message) => {
+      if (['error', 'warn', 'warning'].includes(message.type())) {
+        this.problems.push(`console ${message.type()}: ${message.text()}`);
+      }
+    });
+    page.on('pageerror', (error) => this.problems.push(`page error: ${error.message}`));
+    page.on('requestfailed', (request) => this.problems.push(`request failed: ${request.url()}`));
+    page.on('request', (request) => {
+      if (!request.url().startsWith(`${origin}/`) && !request.url().startsWith('data:')) {
+        this.problems.push(`fetched from elsewhere: ${request.url()}`);
+      }
+    });
+    page.on('response', (response) => {
+      if (response.status() >= 400) {
+        this.problems.push(`HTTP ${response.status()}: ${response.url()}`);
+      }
+    });
+  }
+
+  async goto(url) {
+    await this.page.goto(url);
+  }
+
+  evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  title() {
+    return this.page.title();
+  }
+
+  keyDown(key) {
+    return this.page.keyboard.down(key);
+  }
+
+  keyUp(key) {
+    return this.page.keyboard.up(key);
+  }
+
+  mouseMove(x, y) {
+    return this.page.mouse.move(x, y);
+  }
+
+  // All the moves sent before the first is answered, in order, as a fast
+  // mouse sends them.
+  mouseMoves(points) {
+    if (this.page.browser().protocol === 'webDriverBiDi') {
+      // Firefox runs one input.performActions after another, each some
+      // milliseconds long: moves sent one command each come about as slowly as
+      // frames. So they go as the ticks of one command, of puppeteer's own
+      // mouse, whose button is held.
+      return this.page.mainFrame().browsingContext.performActions([{
+        type: 'pointer',
+        id: '__puppeteer_mouse',
+        actions: points.map(({ x, y }) => ({ type: 'pointerMove', x: Math.round(x), y: Math.round(y) })),
+      }]);
+    }
+    return Promise.all(points.map(({ x, y }) => this.page.mouse.move(x, y)));
+  }
+
+  mouseDown(button) {
+    return this.page.mouse.down({ button });
+  }
+
+  mouseUp(button) {
+    return this.page.mouse.up({ button });
+  }
+
+  setViewport(width, height) {
+    return this.page.setViewport({ width, height, deviceScaleFactor: this.scale });
+  }
+
+  bringToFront() {
+    return this.page.bringToFront();
+  }
+
+  // The box's picture (CSS pixels of the page), at the page's device pixels.
+  async picture(box) {
+    const png = await this.page.screenshot({ clip: box, type: 'png', captureBeyondViewport: false });
+    return { png: Buffer.from(png), x: 0, y: 0 };
+  }
+
+  async close() {
+    await this.page.close();
+    await this.context?.close();
+  }
+}
+
+module.exports = { PuppeteerTab };

@@ -1,0 +1,105 @@
+// The tests' own static server for the page: node:http on a free port of the
+// loopback, each file read afresh from disk on each request (the page may be
+// rebuilt between tests), and the HTML page given the tests' probe
+// (probe.js) as its first script, so that every engine counts frames and
+// collects the page's problems the same way, with no hook of the driver's.
+//
+// Responses are plain: no caching headers, so that what a service worker of
+// the page caches is the worker's own doing. Any response of 400 or more, and
+// any request for a path outside the site, is a problem of the test that
+// made it.
+'use strict';
+
+const fs = require('node:fs/promises');
+const http = require('node:http');
+const path = require('node:path');
+
+const probePath = '/__flag-viewer-test__/probe.js';
+const probeFile = path.join(__dirname, 'probe.js');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// The page with the probe's script tag as the first thing its head runs: after
+// a Content-Security-Policy meta tag, which governs only what comes after it,
+// or else right after <head>.
+function withProbe(html) {
+  const tag = `<script src="${probePath}"></script>`;
+  const policy = /<meta\s[^>]*http-equiv\s*=\s*["']?content-security-policy["']?[^>]*>/i.exec(html);
+  const head = /<head(\s[^>]*)?>/i.exec(html);
+  const at = policy ? policy.index + policy[0].length : head ? head.index + head[0].length : 0;
+  return html.slice(0, at) + tag + html.slice(at);
+}
+
+// Serves dir; resolves to { origin, problems, close }, problems being an
+// array the server adds to and the harness empties between tests.
+function serve(dir) {
+  const root = path.resolve(dir);
+  const problems = [];
+  const server = http.createServer(async (request, response) => {
+    const answer = (status, type, body) => {
+      if (status >= 400) {
+        problems.push(`HTTP ${status}: ${request.method} ${request.url}`);
+      }
+      response.writeHead(status, { 'Content-Type': type, 'Content-Length': Buffer.byteLength(body) });
+      response.end(request.method === 'HEAD' ? undefined : body);
+    };
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      answer(400, 'text/plain', 'bad request\n');
+      return;
+    }
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      answer(405, 'text/plain', 'GET only\n');
+      return;
+    }
+    if (name === probePath) {
+      answer(200, types['.js'], await fs.readFile(probeFile));
+      return;
+    }
+    const file = path.join(root, name.endsWith('/') ? `${name}index.html` : name);
+    if (file !== root && !file.startsWith(root + path.sep)) {
+      problems.push(`fetched from outside the site: ${request.url}`);
+      answer(403, 'text/plain', 'outside the site\n');
+      return;
+    }
+    let body;
+    try {
+      body = await fs.readFile(file);
+    } catch {
+      answer(404, 'text/plain', 'not found\n');
+      return;
+    }
+    const type = types[path.extname(file).toLowerCase()] || 'application/octet-stream';
+    answer(200, type, type.startsWith('text/html') ? withProbe(body.toString('utf8')) : body);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        origin: `http://127.0.0.1:${port}`,
+        problems,
+        close: () => new Promise((done) => {
+          server.closeAllConnections();
+          server.close(() => done());
+        }),
+      });
+    });
+  });
+}
+
+module.exports = { serve, withProbe, probePath };

@@ -1,0 +1,52 @@
+// A private X server for a headed browser: Xvfb on a display number it picks
+// itself (-displayfd), so that test files running side by side never share
+// one and none ever uses the user's own display, and with a cookie of its own
+// (xauth), so that only the browser it was started for can draw on it.
+'use strict';
+
+const { execFileSync, spawn } = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+// Resolves to { env, close }: env is what a program started on the server
+// needs (DISPLAY, XAUTHORITY), close ends the server.
+async function startXvfb({ width = 1280, height = 1024 } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-xvfb-'));
+  const authority = path.join(dir, 'Xauthority');
+  // The cookie is for any display of any host (family "wild", ffff, with no
+  // address and no number), since the server's number is known only once it
+  // has started; written as xauth's numeric form: lengths and bytes in hex.
+  const name = Buffer.from('MIT-MAGIC-COOKIE-1').toString('hex');
+  const cookie = crypto.randomBytes(16).toString('hex');
+  const entry = `ffff 0000  0000  ${(name.length / 2).toString(16).padStart(4, '0')} ${name} 0010 ${cookie}\n`;
+  execFileSync(process.env.FLAG_VIEWER_XAUTH || 'xauth', ['-q', '-f', authority, 'nmerge', '-'], { input: entry, stdio: 'pipe' });
+
+  const server = spawn(process.env.FLAG_VIEWER_XVFB || 'Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp',
+    '-noreset', '-auth', authority], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let said = '';
+  server.stderr.on('data', (chunk) => {
+    said += chunk;
+  });
+  const display = await new Promise((resolve, reject) => {
+    let number = '';
+    server.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (number.includes('\n')) {
+        resolve(`:${number.trim()}`);
+      }
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}) before it started: ${said}`)));
+    server.on('error', reject);
+  });
+  return {
+    env: { DISPLAY: display, XAUTHORITY: authority },
+    close() {
+      server.kill();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+module.exports = { startXvfb };

@@ -166,7 +166,10 @@
   mends.$fingers.doubleTapTime = 300;
   mends.$onTouch__deps = ['$GLUT', '$fingers'];
   mends.$onTouch = function (event) {
-    event.preventDefault();
+    // A cancelled touch cannot be cancelled again.
+    if (event.cancelable) {
+      event.preventDefault();
+    }
     GLUT.saveModifiers(event);
     var rect = Module['canvas'].getBoundingClientRect();
     for (var i = 0; i < event.changedTouches.length; i++) {

@@ -113,13 +113,26 @@
   mends.$bufferSize = function (size) {
     return Math.round(size * (window.devicePixelRatio || 1));
   };
+  // A change of density shows as a change of the resolution media feature,
+  // and (as browsers emulating a device report it at times) as a resize.
   mends.$followRatio__deps = ['$webWindow', '$bufferSize', 'glutReshapeWindow'];
   mends.$followRatio = function () {
-    var ratio = window.devicePixelRatio || 1;
-    window.matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', function () {
-      _glutReshapeWindow(bufferSize(webWindow.width), bufferSize(webWindow.height));
-      followRatio();
-    }, {once: true});
+    function follow() {
+      var canvas = Module['canvas'];
+      var width = bufferSize(webWindow.width);
+      var height = bufferSize(webWindow.height);
+      if (width != canvas.width || height != canvas.height) {
+        _glutReshapeWindow(width, height);
+      }
+    }
+    function watch() {
+      window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', function () {
+        follow();
+        watch();
+      }, {once: true});
+    }
+    watch();
+    window.addEventListener('resize', follow);
   };
   mend('glutInitWindowSize', ['$webWindow', '$bufferSize', '$followRatio'], function (width, height) {
     webWindow.width = width;

@@ -15,7 +15,14 @@ const http = require('node:http');
 const path = require('node:path');
 
 const probePath = '/__flag-viewer-test__/probe.js';
-const probeFile = path.join(__dirname, 'probe.js');
+
+// The tests' own files that the page may load from its origin, as its
+// policy lets it: the probe, and what single tests put into the page.
+const testFiles = {
+  [probePath]: () => path.join(__dirname, 'probe.js'),
+  '/__flag-viewer-test__/policy-check.js': () => path.join(__dirname, 'policy-check.js'),
+  '/__flag-viewer-test__/axe.js': () => require.resolve('axe-core/axe.min.js'),
+};
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -42,11 +49,13 @@ function withProbe(html) {
   return html.slice(0, at) + tag + html.slice(at);
 }
 
-// Serves dir; resolves to { origin, problems, close }, problems being an
-// array the server adds to and the harness empties between tests.
+// Serves dir; resolves to { origin, problems, served, close }, problems being
+// an array the server adds to and the harness empties between tests, and
+// served the site's files sent so far, each { name, bytes } as on disk.
 function serve(dir) {
   const root = path.resolve(dir);
   const problems = [];
+  const served = [];
   const server = http.createServer(async (request, response) => {
     const answer = (status, type, body) => {
       if (status >= 400) {
@@ -66,8 +75,8 @@ function serve(dir) {
       answer(405, 'text/plain', 'GET only\n');
       return;
     }
-    if (name === probePath) {
-      answer(200, types['.js'], await fs.readFile(probeFile));
+    if (Object.hasOwn(testFiles, name)) {
+      answer(200, types['.js'], await fs.readFile(testFiles[name]()));
       return;
     }
     const file = path.join(root, name.endsWith('/') ? `${name}index.html` : name);
@@ -83,6 +92,7 @@ function serve(dir) {
       answer(404, 'text/plain', 'not found\n');
       return;
     }
+    served.push({ name, bytes: body });
     const type = types[path.extname(file).toLowerCase()] || 'application/octet-stream';
     answer(200, type, type.startsWith('text/html') ? withProbe(body.toString('utf8')) : body);
   });
@@ -93,6 +103,7 @@ function serve(dir) {
       resolve({
         origin: `http://127.0.0.1:${port}`,
         problems,
+        served,
         close: () => new Promise((done) => {
           server.closeAllConnections();
           server.close(() => done());

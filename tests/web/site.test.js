@@ -1,0 +1,76 @@
+// The site as a whole: what a first visit loads, weighed gzipped, and the web
+// app manifest with its icons, as Chromium reads them (Page.getAppManifest,
+// Page.getInstallabilityErrors), which is where an installable page's faults
+// show.
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { describeViewer, engine, firstFrameDrawn, loadPage } = require('./support.js');
+
+const viewerTest = describeViewer();
+const site = process.env.FLAG_VIEWER_WEB_DIR;
+
+// At most this many bytes, gzipped as a web server would at its best (gzip -9).
+const firstVisitBudget = 32 * 1024;
+
+const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
+
+// A PNG file's width and height, from its header.
+function pngSize(file) {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', `${file} is not a PNG picture`);
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+viewerTest(`a first visit loads at most ${firstVisitBudget} bytes gzipped, the manifest's icons aside`, async (viewer) => {
+  const server = viewer.server;
+  server.served.length = 0;
+  const first = await loadPage(viewer.browser, server, { isolated: true });
+  try {
+    await firstFrameDrawn(first);
+    await first.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  } finally {
+    await first.close();
+  }
+  const icons = new Set(manifest.icons.map((icon) => `/${icon.src}`));
+  // The manifest is weighed whether or not this browser fetched it.
+  const names = new Set([...server.served.map((file) => file.name), '/manifest.webmanifest', '/sw.js']);
+  const weights = [...names].filter((name) => !icons.has(name)).map((name) => {
+    const file = path.join(site, name.endsWith('/') ? `${name}index.html` : name);
+    return [name, zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length];
+  });
+  const total = weights.reduce((sum, [, bytes]) => sum + bytes, 0);
+  for (const name of ['/', '/index.js', '/index.wasm', '/page.js', '/style.css']) {
+    assert.ok(names.has(name), `[${engine}] the first visit did not load ${name}`);
+  }
+  assert.ok(total <= firstVisitBudget, `[${engine}] ${total} bytes gzipped: ${JSON.stringify(weights)}`);
+});
+
+viewerTest('the manifest names the viewer, its standalone display, its colours and its icons at 192 and 512 pixels', async (viewer) => {
+  assert.equal(manifest.name, 'Flag Viewer');
+  assert.ok(manifest.short_name && manifest.short_name.length <= 12, 'a short name a launcher can show');
+  assert.equal(manifest.display, 'standalone');
+  assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+  for (const size of [192, 512]) {
+    const icon = manifest.icons.find((i) => i.sizes === `${size}x${size}` && i.type === 'image/png');
+    assert.ok(icon, `no ${size} x ${size} PNG icon`);
+    assert.deepEqual(pngSize(path.join(site, icon.src)), [size, size], icon.src);
+  }
+  const page = await viewer.evaluate(() => ({
+    manifest: document.querySelector('link[rel="manifest"]')?.getAttribute('href'),
+    theme: document.querySelector('meta[name="theme-color"]')?.content,
+  }));
+  assert.deepEqual(page, { manifest: 'manifest.webmanifest', theme: manifest.theme_color });
+  if (engine === 'chromium') {
+    const cdp = await viewer.tab.page.createCDPSession();
+    const read = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(read.errors, [], 'the manifest as Chromium reads it');
+    await viewer.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, [], 'what keeps the page from being installed');
+    await cdp.detach();
+  }
+});

@@ -9,7 +9,9 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const { PuppeteerTab } = require('./puppeteer-tab.js');
 
-async function launch({ scale = 1 } = {}) {
+// webgl: false starts it with no WebGL to give, as where a browser has it
+// turned off.
+async function launch({ scale = 1, webgl = true } = {}) {
   const executablePath = process.env.FLAG_VIEWER_CHROMIUM || '/usr/bin/chromium';
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-chromium-'));
   const args = [
@@ -22,6 +24,9 @@ async function launch({ scale = 1 } = {}) {
     '--disable-sync',
     '--no-first-run',
   ];
+  if (!webgl) {
+    args.push('--disable-webgl');
+  }
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) {
     args.push('--no-sandbox');

@@ -53,7 +53,8 @@ const prefs = {
   'webgl.disabled': false,
 };
 
-async function launch({ scale = 1 } = {}) {
+// webgl: false starts it with WebGL turned off in its settings.
+async function launch({ scale = 1, webgl = true } = {}) {
   const executablePath = process.env.FLAG_VIEWER_FIREFOX || '/usr/bin/firefox-esr';
   const x = await startXvfb();
   let browser;
@@ -63,7 +64,7 @@ async function launch({ scale = 1 } = {}) {
       browser: 'firefox',
       executablePath,
       headless: false,
-      extraPrefsFirefox: prefs,
+      extraPrefsFirefox: { ...prefs, 'webgl.disabled': !webgl },
       env: { ...process.env, ...x.env, MOZ_CRASHREPORTER_DISABLE: '1' },
       defaultViewport: { width: 800, height: 600, deviceScaleFactor: scale },
     });

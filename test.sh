@@ -87,9 +87,11 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 18
     --repeat until-pass:2
 
 # --- The web page ------------------------------------------------------------
-# Built by emscripten (./build.sh web) and tested in Debian's headless Chromium
-# (tests/web), from a test build of its own that is given the page's folder and
-# builds only what those tests run: the pictures' judge and the npm driver.
+# Built by emscripten (./build.sh web) and tested in three browser engines
+# (tests/web): Debian's headless Chromium, and Firefox ESR and WebKitGTK each
+# on an Xvfb of its own, from a test build of its own that is given the page's
+# folder and builds only what those tests run: the pictures' judge and the npm
+# driver.
 stage "the web page's build and tests"
 flag_viewer_need "${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev
 ./build.sh web >/dev/null

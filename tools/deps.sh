@@ -66,6 +66,11 @@ FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64
 # the Closure Compiler.
 FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin)
 
-# What testing the web page takes besides: Debian's Chromium for the browser,
-# and Node for the test driver (its npm packages come from the lock file).
-FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium nodejs)
+# What testing the web page takes besides: the three browsers (Chromium;
+# Firefox ESR; WebKitGTK's MiniBrowser, in libwebkit2gtk, with its
+# WebKitWebDriver), Xvfb and xauth for the private X server Firefox and WebKit
+# run on, Mesa's GL (llvmpipe) for their WebGL there, which apt would only
+# recommend, a font for the page's text, and Node for the test driver (its npm
+# packages come from the lock file).
+FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth
+    libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core nodejs)

@@ -9,9 +9,15 @@ const viewerTest = describeViewer();
 
 viewerTest('keys and drags work again after another tab was in front', async (viewer) => {
   await viewer.turnTo(30, 30);
+  const losses = await viewer.focusLosses();
   const other = await viewer.openTabInFront();
-  assert.ok(!(await viewer.hasFocus()), 'the page kept the focus');
+  // Only a tab in front runs WebKit's driver's script: the page there is
+  // asked once it is back whether it lost the focus while it was behind.
+  if (viewer.engine !== 'webkit') {
+    assert.ok(!(await viewer.hasFocus()), 'the page kept the focus');
+  }
   await viewer.bringToFront();
+  assert.ok((await viewer.focusLosses()) > losses, 'the page never lost the focus to the other tab');
   await viewer.key('ArrowDown', 4);
   await viewer.expectView(34, 30);
   await viewer.drag('left', [150, 133], [[160, 140]]);

@@ -15,6 +15,15 @@
   window.flagViewerCounts = counts;
   window.flagViewerProblems = problems;
 
+  // How often the page lost the focus: a driver that can run script only in
+  // the tab in front (WebKit's) asks once the page is back.
+  window.flagViewerFocusLosses = 0;
+  window.addEventListener('blur', (event) => {
+    if (event.target === window) {
+      window.flagViewerFocusLosses += 1;
+    }
+  });
+
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((time) => {
     counts.animationFrames += 1;

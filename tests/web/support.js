@@ -61,6 +61,7 @@ class Viewer {
     this.engine = browser.engine;
     this.tab = tab;
     this.server = server;
+    this.others = [];
     tab.watch(server.origin);
   }
 
@@ -161,11 +162,17 @@ class Viewer {
   }
 
   // Opens another tab of the browser in front of this one; resolves to it,
-  // to close.
+  // to close (else it closes with this one).
   async openTabInFront() {
     const other = await this.browser.newTab();
+    this.others.push(other);
     await other.bringToFront();
-    return other;
+    return {
+      close: async () => {
+        this.others = this.others.filter((tab) => tab !== other);
+        await other.close();
+      },
+    };
   }
 
   // This tab back in front.
@@ -176,6 +183,12 @@ class Viewer {
   // Whether the page has the focus (document.hasFocus()).
   hasFocus() {
     return this.evaluate(() => document.hasFocus());
+  }
+
+  // How many times the page has lost the focus since it loaded (its window's
+  // blur events).
+  focusLosses() {
+    return this.evaluate(() => window.flagViewerFocusLosses);
   }
 
   // Whether the canvas is the page's focused element.
@@ -244,8 +257,11 @@ class Viewer {
     assert.ok(verdict.ok, `[${this.engine}] ${verdict.report}`);
   }
 
-  close() {
-    return this.tab.close();
+  async close() {
+    for (const other of this.others.splice(0)) {
+      await other.close();
+    }
+    await this.tab.close();
   }
 }
 
@@ -311,8 +327,9 @@ function describeViewer() {
     await server?.close();
   });
 
-  return function viewerTest(name, body) {
-    test(`[${engine}] ${name}`, async () => {
+  // skip, if given, names engines that cannot run the test, each with why.
+  return function viewerTest(name, body, { skip = {} } = {}) {
+    test(`[${engine}] ${name}`, { skip: skip[engine] || false }, async () => {
       server.problems.length = 0;
       const viewer = await loadPage(browser, server);
       try {

@@ -1,0 +1,222 @@
+// WebKitGTK's MiniBrowser through WebKitWebDriver (W3C WebDriver), driven by
+// selenium-webdriver: input only through WebDriver's Actions (trusted input),
+// on an Xvfb of its own.
+//
+// WebKitGTK's picture of an element comes back black for a WebGL canvas, but
+// its picture of the whole page is right: so a picture here is the page's,
+// and the judge is told where the canvas is in it.
+'use strict';
+
+const { Button, Key, Origin, WebDriver } = require('selenium-webdriver');
+const http = require('selenium-webdriver/http');
+const remote = require('selenium-webdriver/remote');
+const { startXvfb } = require('../xvfb.js');
+
+// DOM key names (KeyboardEvent.key) as WebDriver's key codes; a printable key
+// is its own character.
+const keys = {
+  ArrowUp: Key.ARROW_UP,
+  ArrowDown: Key.ARROW_DOWN,
+  ArrowLeft: Key.ARROW_LEFT,
+  ArrowRight: Key.ARROW_RIGHT,
+  Escape: Key.ESCAPE,
+  // WebDriver's "Return" is the main Enter key; its "Enter" is the keypad's.
+  Enter: Key.RETURN,
+  Tab: Key.TAB,
+  Backspace: Key.BACK_SPACE,
+  Delete: Key.DELETE,
+  Home: Key.HOME,
+  End: Key.END,
+  PageUp: Key.PAGE_UP,
+  PageDown: Key.PAGE_DOWN,
+  Shift: Key.SHIFT,
+  Control: Key.CONTROL,
+  Alt: Key.ALT,
+  Meta: Key.META,
+  ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, Key[`F${i + 1}`]])),
+};
+
+function keyCode(name) {
+  if (keys[name]) {
+    return keys[name];
+  }
+  if ([...name].length === 1) {
+    return name;
+  }
+  throw new Error(`no WebDriver key for ${name}`);
+}
+
+const buttons = { left: Button.LEFT, middle: Button.MIDDLE, right: Button.RIGHT };
+
+class WebKitTab {
+  constructor(session, handle, close) {
+    this.session = session;
+    this.driver = session.driver;
+    this.handle = handle;
+    this.closeTab = close;
+    this.problems = [];
+  }
+
+  // The probe and the server see what goes wrong; WebKitWebDriver reports
+  // nothing of the page's console.
+  watch() {}
+
+  // Commands go to the session's current window: this tab's, first.
+  async current() {
+    if (this.session.current !== this.handle) {
+      await this.driver.switchTo().window(this.handle);
+      this.session.current = this.handle;
+    }
+    return this.driver;
+  }
+
+  async goto(url) {
+    await (await this.current()).get(url);
+  }
+
+  async evaluate(fn, ...args) {
+    return (await this.current()).executeScript(fn, ...args);
+  }
+
+  async title() {
+    return (await this.current()).getTitle();
+  }
+
+  async perform(build) {
+    await build((await this.current()).actions()).perform();
+  }
+
+  keyDown(key) {
+    return this.perform((a) => a.keyDown(keyCode(key)));
+  }
+
+  keyUp(key) {
+    return this.perform((a) => a.keyUp(keyCode(key)));
+  }
+
+  mouseMove(x, y) {
+    return this.mouseMoves([{ x, y }]);
+  }
+
+  // All the moves in one Actions command, one tick each, in order.
+  mouseMoves(points) {
+    return this.perform((a) => points.reduce(
+      (chain, { x, y }) => chain.move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT, duration: 0 }),
+      a));
+  }
+
+  mouseDown(button) {
+    return this.perform((a) => a.press(buttons[button]));
+  }
+
+  mouseUp(button) {
+    return this.perform((a) => a.release(buttons[button]));
+  }
+
+  // WebKitGTK has no viewport of its own to set: the window is sized so that
+  // its viewport is width x height, or as near as the window goes. MiniBrowser
+  // keeps its toolbar, so its window is never narrower than that (some 450
+  // pixels), whatever it is asked.
+  async setViewport(width, height) {
+    const driver = await this.current();
+    const viewport = () => driver.executeScript(
+      () => [window.outerWidth, window.outerHeight, window.innerWidth, window.innerHeight]);
+    let [outerWidth, outerHeight, innerWidth, innerHeight] = await viewport();
+    for (let tries = 0; tries < 5 && (innerWidth !== width || innerHeight !== height); tries += 1) {
+      const asked = { width: width + outerWidth - innerWidth, height: height + outerHeight - innerHeight };
+      const given = await driver.manage().window().setRect(asked);
+      [outerWidth, outerHeight, innerWidth, innerHeight] = await viewport();
+      if ((given.width > asked.width || given.height > asked.height) &&
+          innerWidth >= width && innerHeight >= height) {
+        return;
+      }
+    }
+    if (innerWidth !== width || innerHeight !== height) {
+      throw new Error(`WebKitGTK's viewport will not be ${width} x ${height} (it is ${innerWidth} x ${innerHeight})`);
+    }
+  }
+
+  async bringToFront() {
+    await this.driver.switchTo().window(this.handle);
+    this.session.current = this.handle;
+  }
+
+  // The page's picture, the box being where the canvas is in it: WebDriver's
+  // screenshot is of the viewport, at its device pixels.
+  async picture(box) {
+    const png = Buffer.from(await (await this.current()).takeScreenshot(), 'base64');
+    return { png, x: Math.round(box.x * box.ratio), y: Math.round(box.y * box.ratio) };
+  }
+
+  async close() {
+    await this.current();
+    await this.closeTab();
+  }
+}
+
+async function launch() {
+  const x = await startXvfb();
+  const env = { ...process.env, ...x.env, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
+  const service = new remote.DriverService.Builder(process.env.FLAG_VIEWER_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver')
+    .setLoopback(true)
+    .setHostname('127.0.0.1')
+    .setEnvironment(env)
+    .build();
+  let driver;
+  try {
+    const url = await service.start();
+    // A session straight on the driver's address: selenium's Builder would
+    // want a browser it knows by name.
+    driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), {
+      'webkitgtk:browserOptions': {
+        binary: process.env.FLAG_VIEWER_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+        args: ['--automation'],
+      },
+    });
+  } catch (error) {
+    await service.kill();
+    x.close();
+    throw error;
+  }
+  // The session ends with its last window, so the last tab closed is kept,
+  // blank, for the next one.
+  let spare = await driver.getWindowHandle();
+  const open = new Set();
+  const session = { driver, current: spare };
+  return {
+    engine: 'webkit',
+    async newTab() {
+      let handle = spare;
+      spare = null;
+      if (!handle) {
+        await driver.switchTo().window([...open][0]);
+        await driver.switchTo().newWindow('tab');
+        handle = await driver.getWindowHandle();
+        session.current = handle;
+      }
+      open.add(handle);
+      const tab = new WebKitTab(session, handle, async () => {
+        open.delete(handle);
+        if (open.size > 0) {
+          await driver.close();
+          session.current = null;
+        } else {
+          await driver.get('about:blank');
+          spare = handle;
+        }
+      });
+      await tab.setViewport(800, 600);
+      return tab;
+    },
+    async close() {
+      try {
+        await driver.quit();
+      } finally {
+        await service.kill();
+        x.close();
+      }
+    },
+  };
+}
+
+module.exports = { launch };

@@ -31,13 +31,19 @@ viewerTest('the canvas has the keyboard focus on load and after a click elsewher
   assert.ok(await viewer.canvasFocused(), 'not focused after a click on the canvas');
 });
 
-viewerTest('the page has at most one line of text, outside the canvas', async (viewer) => {
+viewerTest('the page shows at most one line of text, outside the canvas', async (viewer) => {
   const text = await viewer.evaluate(() => {
     const canvas = document.querySelector('canvas').getBoundingClientRect();
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     const lines = new Set();
     let overCanvas = false;
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      // Text in a box clipped to a pixel (the page's heading, there for
+      // screen readers and the page's outline) is not seen.
+      const box = node.parentElement.getBoundingClientRect();
+      if (box.width <= 1 || box.height <= 1) {
+        continue;
+      }
       const range = document.createRange();
       range.selectNodeContents(node);
       for (const rect of range.getClientRects()) {

@@ -170,13 +170,13 @@
     buttons: {},      // GLUT button of each finger down, by touch identifier
     moving: null,     // the identifier of the finger whose motion is the drag's
     tapStart: null,   // {x, y, time} of a lone finger's touch, while it may be a tap
-    lastTap: null     // {x, y, time} of the last tap's end, while a second may follow
+    lastTap: null,    // {x, y, time} of the last tap's end, while a second may follow
+    // A tap moves less than tapDistance CSS pixels and lasts less than
+    // doubleTapTime ms; a double tap is two that end less than twice that
+    // apart, less than three times tapDistance from each other.
+    tapDistance: 10,
+    doubleTapTime: 300
   };
-  // A tap moves less than tapDistance CSS pixels and lasts less than
-  // doubleTapTime ms; a double tap is two that end less than twice that apart,
-  // less than three times tapDistance from each other.
-  mends.$fingers.tapDistance = 10;
-  mends.$fingers.doubleTapTime = 300;
   mends.$onTouch__deps = ['$GLUT', '$fingers'];
   mends.$onTouch = function (event) {
     // A cancelled touch cannot be cancelled again.

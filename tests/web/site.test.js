@@ -8,7 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { describeViewer, engine, firstFrameDrawn, loadPage } = require('./support.js');
+const { test } = require('node:test');
+const { describeViewer, engine, firstFrameDrawn, launch, loadPage, serve } = require('./support.js');
 
 const viewerTest = describeViewer();
 const site = process.env.FLAG_VIEWER_WEB_DIR;
@@ -25,15 +26,19 @@ function pngSize(file) {
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }
 
-viewerTest(`a first visit loads at most ${firstVisitBudget} bytes gzipped, the manifest's icons aside`, async (viewer) => {
-  const server = viewer.server;
-  server.served.length = 0;
-  const first = await loadPage(viewer.browser, server, { isolated: true });
+// A first visit: a browser of its own, which has seen nothing before.
+test(`[${engine}] a first visit loads at most ${firstVisitBudget} bytes gzipped, the manifest's icons aside`, async () => {
+  const server = await serve(site);
+  const browser = await launch(engine);
   try {
+    const first = await loadPage(browser, server);
     await firstFrameDrawn(first);
     await first.evaluate(() => navigator.serviceWorker.ready.then(() => true));
-  } finally {
+    assert.deepEqual(await first.problems(), [], `[${engine}] the page had problems`);
     await first.close();
+  } finally {
+    await browser.close();
+    await server.close();
   }
   const icons = new Set(manifest.icons.map((icon) => `/${icon.src}`));
   // The manifest is weighed whether or not this browser fetched it.

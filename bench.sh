@@ -107,7 +107,8 @@ awk -v v="$viewer_ir" -v b="$baseline_ir" -v n="$frames" 'BEGIN {
         pv, pv, pv, pb, pb, pb, pv / pb
 }' | tee -a "$results/table.md"
 
-# The web pages, each loaded afresh in headless Chromium with software WebGL.
+# The web pages, each loaded afresh in each of the web tests' browser engines,
+# with software WebGL.
 FLAG_VIEWER_JUDGE=$bin/tests/web/flag-viewer-judge NODE_PATH=$bin/tests/web/npm/node_modules \
     node bench/web_bench.js --viewer "$(dirname "${pages[0]}")" --baseline "$(dirname "${pages[1]}")" \
     --rounds "$rounds" | tee -a "$results/table.md"

@@ -1,17 +1,19 @@
 // Weighs the viewer's web page beside the baseline's, compiled the same way,
-// and times each from navigation to its first correct frame in a browser with
-// software WebGL (headless Chromium unless --engine names another of the web
-// tests' engines: firefox, webkit). Prints rows for the benchmarks' table.
+// and times each from navigation to its first correct frame in each of the
+// web tests' browser engines, with software WebGL: headless Chromium, Firefox
+// and WebKitGTK on Xvfb servers of their own (--engines names fewer). Prints
+// rows for the benchmarks' table.
 //
-//   node web_bench.js --viewer DIR --baseline DIR [--rounds N] [--engine NAME]
+//   node web_bench.js --viewer DIR --baseline DIR [--rounds N] [--engines chromium,firefox,webkit]
 //
 // Runs through the web tests' harness (tests/web/support.js), so it needs the
 // same environment: NODE_PATH with the tests' npm packages, FLAG_VIEWER_JUDGE.
 //
 // Each load is a first visit: a fresh browser context (in WebKit, a fresh
-// browser), so nothing comes from the HTTP cache or a compiled-code cache. The first frame's time is when the
-// animation-frame callback that drew it ended, taken in the page; the picture
-// is then judged, and a load whose first frame is wrong fails the run.
+// browser), so nothing comes from the HTTP cache or a compiled-code cache. The
+// first frame's time is when the animation-frame callback that drew it ended,
+// taken in the page; the picture is then judged, and a load whose first frame
+// is wrong fails the run.
 'use strict';
 
 const fs = require('node:fs');
@@ -25,7 +27,7 @@ const { values: options } = parseArgs({
     viewer: { type: 'string' },
     baseline: { type: 'string' },
     rounds: { type: 'string', default: '15' },
-    engine: { type: 'string', default: 'chromium' },
+    engines: { type: 'string', default: 'chromium,firefox,webkit' },
   },
 });
 const rounds = Number(options.rounds);
@@ -65,31 +67,48 @@ async function firstFrame(browser, server, quad) {
   }
 }
 
-async function main() {
-  const subjects = { viewer: { dir: options.viewer, quad: false }, baseline: { dir: options.baseline, quad: true } };
-  for (const subject of Object.values(subjects)) {
-    subject.js = weigh(subject.dir, 'index.js');
-    subject.wasm = weigh(subject.dir, 'index.wasm');
-    subject.server = await serve(subject.dir);
-    subject.times = [];
-  }
-  const browser = await launch(options.engine);
+// What a first visit loads, the manifest's icons aside: the page, its script
+// and style, emscripten's script and module, the manifest and the worker.
+const firstVisit = ['index.html', 'page.js', 'style.css', 'index.js', 'index.wasm', 'manifest.webmanifest', 'sw.js'];
+
+// The first frames' times of both subjects in one engine, interleaved.
+async function timeFirstFrames(engine, subjects) {
+  const browser = await launch(engine);
+  const times = { viewer: [], baseline: [] };
   try {
     // A load of each that is not recorded, so that the first one measured
     // does not pay for starting the browser's processes.
     for (const subject of Object.values(subjects)) {
       await firstFrame(browser, subject.server, subject.quad);
     }
-    // Interleaved, the order turned round every round.
+    // The order turned round every round.
     for (let round = 0; round < rounds; round += 1) {
       const order = round % 2 ? ['baseline', 'viewer'] : ['viewer', 'baseline'];
       for (const name of order) {
         const subject = subjects[name];
-        subject.times.push(await firstFrame(browser, subject.server, subject.quad));
+        times[name].push(await firstFrame(browser, subject.server, subject.quad));
       }
     }
   } finally {
     await browser.close();
+  }
+  return times;
+}
+
+async function main() {
+  const subjects = { viewer: { dir: options.viewer, quad: false }, baseline: { dir: options.baseline, quad: true } };
+  for (const subject of Object.values(subjects)) {
+    subject.js = weigh(subject.dir, 'index.js');
+    subject.wasm = weigh(subject.dir, 'index.wasm');
+    subject.visit = firstVisit.map((file) => weigh(subject.dir, file).gzipped).reduce((a, b) => a + b, 0);
+    subject.server = await serve(subject.dir);
+  }
+  const times = {};
+  try {
+    for (const engine of options.engines.split(',')) {
+      times[engine] = await timeFirstFrames(engine, subjects);
+    }
+  } finally {
     for (const subject of Object.values(subjects)) {
       await subject.server.close();
     }
@@ -99,8 +118,11 @@ async function main() {
   row('web page: JavaScript gzipped (bytes)', [viewer.js.gzipped], [baseline.js.gzipped], 0);
   row('web page: wasm (bytes)', [viewer.wasm.plain], [baseline.wasm.plain], 0);
   row('web page: wasm gzipped (bytes)', [viewer.wasm.gzipped], [baseline.wasm.gzipped], 0);
-  const where = { chromium: 'headless Chromium', firefox: 'Firefox on Xvfb', webkit: 'WebKitGTK on Xvfb' }[options.engine];
-  row(`web page: navigation to the first correct frame, ${where} (ms)`, viewer.times, baseline.times, 1);
+  row('web page: a first visit, gzipped (bytes)', [viewer.visit], [baseline.visit], 0, '<= 32768');
+  const where = { chromium: 'headless Chromium', firefox: 'Firefox on Xvfb', webkit: 'WebKitGTK on Xvfb' };
+  for (const [engine, { viewer: v, baseline: b }] of Object.entries(times)) {
+    row(`web page: navigation to the first correct frame, ${where[engine]} (ms)`, v, b, 1);
+  }
 }
 
 main().catch((error) => {

@@ -29,7 +29,7 @@ async function main() {
     const clip = await viewer.evaluate(() => {
       const r = document.body.getBoundingClientRect();
       const range = document.createRange();
-      range.selectNodeContents(document.querySelector('p'));
+      range.selectNodeContents(document.querySelector('.hint'));
       const text = range.getBoundingClientRect();
       return { x: 0, y: 0, width: Math.ceil(text.right + 8), height: Math.ceil(r.bottom) };
     });

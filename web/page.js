@@ -7,14 +7,17 @@ var canvas = document.getElementById('canvas');
 
 // GLUT takes every mouse press on the canvas (and cancels the browser's own
 // handling, focus included), so the canvas takes the focus itself; a
-// right-button drag is a drag, not a context menu.
+// right-button drag is a drag, not a context menu. The focus ring is for the
+// keyboard's user, who gets it with the first key or Tab; a mouse's user and a
+// page just opened do without.
+var quietly = {focusVisible: false};
 canvas.addEventListener('mousedown', function () {
-  canvas.focus();
+  canvas.focus(quietly);
 });
 canvas.addEventListener('contextmenu', function (event) {
   event.preventDefault();
 });
-canvas.focus();
+canvas.focus(quietly);
 
 var Module = {
   canvas: canvas,

@@ -154,9 +154,9 @@ class WebKitTab {
   }
 }
 
-async function launch() {
-  const x = await startXvfb();
-  const env = { ...process.env, ...x.env, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
+// A WebKitWebDriver of its own with one session: one MiniBrowser, on env's
+// display. Resolves to { driver, end }.
+async function startSession(env) {
   const service = new remote.DriverService.Builder(process.env.FLAG_VIEWER_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver')
     .setLoopback(true)
     .setHostname('127.0.0.1')
@@ -173,11 +173,34 @@ async function launch() {
         args: ['--automation'],
       },
     });
+    await driver.getSession();
   } catch (error) {
     await service.kill();
+    throw error;
+  }
+  return {
+    driver,
+    async end() {
+      try {
+        await driver.quit();
+      } finally {
+        await service.kill();
+      }
+    },
+  };
+}
+
+async function launch() {
+  const x = await startXvfb();
+  const env = { ...process.env, ...x.env, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
+  let main;
+  try {
+    main = await startSession(env);
+  } catch (error) {
     x.close();
     throw error;
   }
+  const { driver } = main;
   // The session ends with its last window, so the last tab closed is kept,
   // blank, for the next one.
   let spare = await driver.getWindowHandle();
@@ -185,7 +208,16 @@ async function launch() {
   const session = { driver, current: spare };
   return {
     engine: 'webkit',
-    async newTab() {
+    // An isolated tab is a first visit: the tabs of one MiniBrowser share
+    // their caches, so it is the one window of a MiniBrowser of its own.
+    async newTab({ isolated = false } = {}) {
+      if (isolated) {
+        const own = await startSession(env);
+        const handle = await own.driver.getWindowHandle();
+        const tab = new WebKitTab({ driver: own.driver, current: handle }, handle, () => own.end());
+        await tab.setViewport(800, 600);
+        return tab;
+      }
       let handle = spare;
       spare = null;
       if (!handle) {
@@ -210,9 +242,8 @@ async function launch() {
     },
     async close() {
       try {
-        await driver.quit();
+        await main.end();
       } finally {
-        await service.kill();
         x.close();
       }
     },

@@ -73,6 +73,18 @@
   window.addEventListener('unhandledrejection', (event) => {
     problems.push(`unhandled rejection: ${text(event.reason)}`);
   });
+  // Whatever the page loads from another origin, seen by the page itself: the
+  // tests' server sees only what is asked of it, and not every driver reports
+  // the browser's requests.
+  if (window.PerformanceObserver) {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (!/^(data|blob):/.test(entry.name) && new URL(entry.name, location.href).origin !== location.origin) {
+          problems.push(`fetched from elsewhere: ${entry.name}`);
+        }
+      }
+    }).observe({ type: 'resource', buffered: true });
+  }
   document.addEventListener('securitypolicyviolation', (event) => {
     problems.push(`security policy violation: ${event.violatedDirective} blocked ${event.blockedURI || 'inline code'}` +
       ` (${event.sourceFile || 'the page'}:${event.lineNumber})`);

@@ -28,9 +28,10 @@ flag_viewer_need() {
     echo "Installing: ${missing[*]}" >&2
     # Another apt run (a second build script, say) may hold the lock: wait for it.
     local wait=(-o DPkg::Lock::Timeout=600)
-    "${sudo[@]}" apt-get "${wait[@]}" update -qq || return 1
+    # apt's words go to stderr: the build scripts' stdout is the paths they print.
+    "${sudo[@]}" apt-get "${wait[@]}" update -qq >&2 || return 1
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends \
-        "${missing[@]}" || return 1
+        "${missing[@]}" >&2 || return 1
 }
 
 # What building and running the viewer takes.

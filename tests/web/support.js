@@ -156,9 +156,14 @@ class Viewer {
     await this.release(button);
   }
 
-  // The page's viewport to width x height CSS pixels.
-  setViewport(width, height) {
-    return this.tab.setViewport(width, height);
+  // The page's viewport to width x height CSS pixels; with scale, at that
+  // device scale (devicePixelRatio) from then on, in the engines that can
+  // set one (Chromium, Firefox).
+  setViewport(width, height, { scale } = {}) {
+    if (scale !== undefined && this.engine === 'webkit') {
+      throw new Error('WebKitGTK\'s driver cannot set a device scale');
+    }
+    return this.tab.setViewport(width, height, scale);
   }
 
   // Opens another tab of the browser in front of this one; resolves to it,

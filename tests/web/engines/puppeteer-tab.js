@@ -82,8 +82,10 @@ class PuppeteerTab {
     return this.page.mouse.up({ button });
   }
 
-  setViewport(width, height) {
-    return this.page.setViewport({ width, height, deviceScaleFactor: this.scale });
+  // At a device scale of its own, if given, which then stays.
+  setViewport(width, height, scale = this.scale) {
+    this.scale = scale;
+    return this.page.setViewport({ width, height, deviceScaleFactor: scale });
   }
 
   bringToFront() {

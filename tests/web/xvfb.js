@@ -21,10 +21,12 @@ async function startXvfb({ width = 1280, height = 1024 } = {}) {
   const name = Buffer.from('MIT-MAGIC-COOKIE-1').toString('hex');
   const cookie = crypto.randomBytes(16).toString('hex');
   const entry = `ffff 0000  0000  ${(name.length / 2).toString(16).padStart(4, '0')} ${name} 0010 ${cookie}\n`;
-  execFileSync(process.env.FLAG_VIEWER_XAUTH || 'xauth', ['-q', '-f', authority, 'nmerge', '-'], { input: entry, stdio: 'pipe' });
+  execFileSync(process.env.FLAG_VIEWER_XAUTH || 'xauth', ['-q', '-f', authority, 'nmerge', '-'],
+    { input: entry, stdio: 'pipe' });
 
-  const server = spawn(process.env.FLAG_VIEWER_XVFB || 'Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp',
-    '-noreset', '-auth', authority], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  const server = spawn(process.env.FLAG_VIEWER_XVFB || 'Xvfb',
+    ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset', '-auth', authority],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let said = '';
   server.stderr.on('data', (chunk) => {
     said += chunk;
@@ -40,11 +42,18 @@ async function startXvfb({ width = 1280, height = 1024 } = {}) {
     server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}) before it started: ${said}`)));
     server.on('error', reject);
   });
+  // A test file that ends without closing it (a failed hook, say) does not
+  // leave the server behind; the browser on it goes with it.
+  const end = () => {
+    server.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  process.on('exit', end);
   return {
     env: { DISPLAY: display, XAUTHORITY: authority },
     close() {
-      server.kill();
-      fs.rmSync(dir, { recursive: true, force: true });
+      process.off('exit', end);
+      end();
     },
   };
 }

@@ -10,8 +10,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-// Resolves to { env, close }: env is what a program started on the server
-// needs (DISPLAY, XAUTHORITY), close ends the server.
+// Resolves to { env, close }: env is the environment for a program started
+// on the server (this one's, with DISPLAY and XAUTHORITY the server's), close
+// ends the server.
 async function startXvfb({ width = 1280, height = 1024 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-xvfb-'));
   const authority = path.join(dir, 'Xauthority');
@@ -49,8 +50,12 @@ async function startXvfb({ width = 1280, height = 1024 } = {}) {
     fs.rmSync(dir, { recursive: true, force: true });
   };
   process.on('exit', end);
+  // The environment with the user's own display taken out: GTK (Firefox's
+  // and WebKitGTK's) would take a Wayland display over this X one.
+  const env = { ...process.env, DISPLAY: display, XAUTHORITY: authority, GDK_BACKEND: 'x11', MOZ_ENABLE_WAYLAND: '0' };
+  delete env.WAYLAND_DISPLAY;
   return {
-    env: { DISPLAY: display, XAUTHORITY: authority },
+    env,
     close() {
       process.off('exit', end);
       end();

@@ -65,7 +65,7 @@ async function launch({ scale = 1, webgl = true } = {}) {
       executablePath,
       headless: false,
       extraPrefsFirefox: { ...prefs, 'webgl.disabled': !webgl },
-      env: { ...process.env, ...x.env, MOZ_CRASHREPORTER_DISABLE: '1' },
+      env: { ...x.env, MOZ_CRASHREPORTER_DISABLE: '1' },
       defaultViewport: { width: 800, height: 600, deviceScaleFactor: scale },
     });
   } catch (error) {

@@ -192,7 +192,7 @@ async function startSession(env) {
 
 async function launch() {
   const x = await startXvfb();
-  const env = { ...process.env, ...x.env, GDK_BACKEND: 'x11', NO_AT_BRIDGE: '1' };
+  const env = { ...x.env, NO_AT_BRIDGE: '1' };
   let main;
   try {
     main = await startSession(env);

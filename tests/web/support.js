@@ -213,9 +213,9 @@ class Viewer {
 
   // A picture of the canvas at the page's device pixels: its CSS size times
   // devicePixelRatio, which is the size of its drawing buffer. Resolves to
-  // { png, x, y, width, height }: the canvas is the width x height region at
-  // x, y of the PNG (0, 0 and the whole PNG, unless the engine can picture
-  // only its whole page).
+  // { png, x, y, width, height, whole }: the canvas is the width x height
+  // region at x, y of the PNG, which is the page's whole viewport when whole
+  // (in an engine that can picture only that), else the canvas alone.
   async picture() {
     const box = await this.evaluate(canvasBox);
     const shot = await this.tab.picture(box);
@@ -295,11 +295,12 @@ process.on('exit', () => fs.rmSync(pictureDir, { recursive: true, force: true })
 
 // Asks flag-viewer-judge whether a picture (Viewer.picture) shows a view (of
 // the benchmarks' one-quad baseline, with quad).
-function judge({ png, x = 0, y = 0, width: w, height: h }, { angToX, angToY }, { quad = false } = {}) {
+function judge(picture, { angToX, angToY }, { quad = false } = {}) {
+  const { png, x = 0, y = 0, width: w, height: h, whole = false } = picture;
   pictures += 1;
   const file = path.join(pictureDir, `picture-${pictures}.png`);
   fs.writeFileSync(file, png);
-  const args = [...(quad ? ['--quad'] : []), ...(x || y ? ['--at', `${x},${y}`] : []), file,
+  const args = [...(quad ? ['--quad'] : []), ...(whole ? ['--at', `${x},${y}`] : []), file,
     ...[w, h, angToX, angToY].map(String)];
   return new Promise((resolve, reject) => {
     execFile(judgeProgram, args, (error, stdout, stderr) => {

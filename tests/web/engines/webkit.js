@@ -145,7 +145,7 @@ class WebKitTab {
   // screenshot is of the viewport, at its device pixels.
   async picture(box) {
     const png = Buffer.from(await (await this.current()).takeScreenshot(), 'base64');
-    return { png, x: Math.round(box.x * box.ratio), y: Math.round(box.y * box.ratio) };
+    return { png, x: Math.round(box.x * box.ratio), y: Math.round(box.y * box.ratio), whole: true };
   }
 
   async close() {

@@ -15,7 +15,7 @@ const viewerTest = describeViewer();
 // The page's device scale to ratio, as the browser's zoom sets it: the same
 // window, ratio times fewer CSS pixels across; and the canvas's buffer to match.
 async function scaleTo(viewer, ratio) {
-  await viewer.tab.page.setViewport({ width: Math.round(1200 / ratio), height: Math.round(900 / ratio), deviceScaleFactor: ratio });
+  await viewer.setViewport(Math.round(1200 / ratio), Math.round(900 / ratio), { scale: ratio });
   const buffer = [Math.round(width * ratio), Math.round(height * ratio)];
   const bufferOf = () => viewer.evaluate(() => [document.querySelector('canvas').width, document.querySelector('canvas').height]);
   const deadline = Date.now() + 10000;

@@ -1,24 +1,33 @@
-// The page on a phone, in Chromium's phone emulation: 390 x 844 CSS pixels at
-// device scale 3, a touch screen and a phone's layout. The canvas shows at its
+// Touch, in the engines whose touches a test can send (through puppeteer's
+// own: CDP's Input.dispatchTouchEvent in Chromium, WebDriver BiDi's touch
+// actions in Firefox), on a phone's screen of 390 x 844 CSS pixels at device
+// scale 3: in Chromium its phone emulation, with a phone's layout and touch
+// screen; in Firefox a window of that size and scale. The canvas shows at its
 // own 300 x 266 CSS pixels with a drawing buffer of 900 x 798, judged there; a
 // finger is a mouse button, turning the flag a degree per CSS pixel; a double
-// tap puts it face-on; and the page neither scrolls nor zooms. Touches go in
-// through CDP's Input.dispatchTouchEvent, the browser's own touch input.
+// tap puts it face-on; and the page neither scrolls nor zooms. What only
+// Chromium's emulation shows (the phone's layout, the touch-screen hint, a
+// touch the browser cancels) is tested there alone.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { setTimeout: sleep } = require('node:timers/promises');
-const { describeViewer, width, height } = require('./support.js');
+const { describeViewer, engine, width, height } = require('./support.js');
 
 const viewerTest = describeViewer();
+const chromiumTest = engine === 'chromium' ? viewerTest : () => {};
 
 const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 // The viewer's tab turned into a phone's, and the page loaded afresh there.
 async function asPhone(viewer) {
-  const { page } = viewer.tab;
-  const userAgent = (await page.browser().userAgent()).replace(/\(X11;[^)]*\)/, '(Linux; Android 14; Pixel 8)') + ' Mobile';
-  await page.emulate({ viewport: phone, userAgent });
+  if (engine === 'chromium') {
+    const { page } = viewer.tab;
+    const userAgent = (await page.browser().userAgent()).replace(/\(X11;[^)]*\)/, '(Linux; Android 14; Pixel 8)') + ' Mobile';
+    await page.emulate({ viewport: phone, userAgent });
+  } else {
+    await viewer.setViewport(phone.width, phone.height, { scale: phone.deviceScaleFactor });
+  }
   await viewer.open();
   await viewer.expectView(0, 0);
   return fingers(viewer);
@@ -66,7 +75,7 @@ async function expectStill(viewer) {
   assert.deepEqual(await viewer.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]), [0, 0, 1]);
 }
 
-viewerTest('the page is laid out at the phone\'s width, the canvas at 300 x 266 CSS pixels and 900 x 798 device pixels', async (viewer) => {
+chromiumTest('the page is laid out at the phone\'s width, the canvas at 300 x 266 CSS pixels and 900 x 798 device pixels', async (viewer) => {
   await asPhone(viewer);
   const layout = await viewer.evaluate(() => {
     const canvas = document.querySelector('canvas');
@@ -129,7 +138,7 @@ viewerTest('lifting the first of two fingers ends the drag too, and two fingers 
   await expectStill(viewer);
 });
 
-viewerTest('a cancelled touch ends the drag', async (viewer) => {
+chromiumTest('a cancelled touch ends the drag', async (viewer) => {
   const touch = await asPhone(viewer);
   await touch.cancelled([[100, 100], [135, 140]]);
   await viewer.expectView(40, 35);
@@ -158,7 +167,7 @@ viewerTest('a double tap puts the flag face-on, and a single tap does not', asyn
   await expectStill(viewer);
 });
 
-viewerTest('the hint under the canvas names the touch controls', async (viewer) => {
+chromiumTest('the hint under the canvas names the touch controls', async (viewer) => {
   await asPhone(viewer);
   const hint = await viewer.evaluate(() => document.querySelector('.hint').innerText);
   assert.match(hint, /double tap/);

@@ -307,10 +307,12 @@
 
   // The window's title stays in GLUT: the page's title is the window's title.
   // A browser with no WebGL to give gets a message in the canvas's place, and
-  // the program stops there, quietly, as it cannot draw.
+  // the program stops there, quietly, as it cannot draw. (A browser with WebGL
+  // turned off may lack even its interface, which emscripten's context
+  // creation would then trip over.)
   mend('glutCreateWindow', ['$watchContext'], function (title) {
     document.title = UTF8ToString(title);
-    var id = upstream_glutCreateWindow(title);
+    var id = typeof WebGLRenderingContext != 'undefined' && upstream_glutCreateWindow(title);
     if (!id) {
       Module['noWebGL']();
       throw 'unwind';

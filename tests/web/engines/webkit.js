@@ -155,8 +155,8 @@ class WebKitTab {
 }
 
 // A WebKitWebDriver of its own with one session: one MiniBrowser, on env's
-// display. Resolves to { driver, end }.
-async function startSession(env) {
+// display, with args besides. Resolves to { driver, end }.
+async function startSession(env, args) {
   const service = new remote.DriverService.Builder(process.env.FLAG_VIEWER_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver')
     .setLoopback(true)
     .setHostname('127.0.0.1')
@@ -170,7 +170,7 @@ async function startSession(env) {
     driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), {
       'webkitgtk:browserOptions': {
         binary: process.env.FLAG_VIEWER_MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
-        args: ['--automation'],
+        args: ['--automation', ...args],
       },
     });
     await driver.getSession();
@@ -190,12 +190,14 @@ async function startSession(env) {
   };
 }
 
-async function launch() {
+// webgl: false starts MiniBrowser with WebGL turned off in its settings.
+async function launch({ webgl = true } = {}) {
   const x = await startXvfb();
   const env = { ...x.env, NO_AT_BRIDGE: '1' };
+  const args = webgl ? [] : ['--enable-webgl=false'];
   let main;
   try {
-    main = await startSession(env);
+    main = await startSession(env, args);
   } catch (error) {
     x.close();
     throw error;
@@ -212,7 +214,7 @@ async function launch() {
     // their caches, so it is the one window of a MiniBrowser of its own.
     async newTab({ isolated = false } = {}) {
       if (isolated) {
-        const own = await startSession(env);
+        const own = await startSession(env, args);
         const handle = await own.driver.getWindowHandle();
         const tab = new WebKitTab({ driver: own.driver, current: handle }, handle, () => own.end());
         await tab.setViewport(800, 600);

@@ -109,7 +109,6 @@
   // sharp as the screen; when the ratio changes (the browser's zoom, another
   // screen), the buffer follows and the program is told its new size.
   mends.$webWindow = {width: 0, height: 0};
-  mends.$bufferSize__deps = ['$webWindow'];
   mends.$bufferSize = function (size) {
     return Math.round(size * (window.devicePixelRatio || 1));
   };

@@ -36,7 +36,10 @@ function rebuild(dir, mark) {
   const page = path.join(dir, 'index.html');
   fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<head>', `<head>\n<meta name="flag-viewer-build" content="${mark}">`));
   const web = path.join(sources, 'web');
-  const kept = ['page.js', 'style.css', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+  // The page's own files, as the build's worker names them beside emscripten's.
+  const named = /var files = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1];
+  const kept = named.split(',').map((f) => f.trim().slice(1, -1))
+    .filter((f) => !['./', 'index.html', 'index.js', 'index.wasm'].includes(f));
   execFileSync('cmake', [`-DSITE=${dir}`, `-DSOURCES=${kept.map((f) => path.join(site, f)).join(';')}`,
     `-DWORKER=${path.join(web, 'sw.js.in')}`, '-P', path.join(web, 'site.cmake')]);
 }

@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "glut_wrap.h"
+#include "screen.h"
 #include "state.h"
 
 void mouseFcn(int /*button*/, int state, int x, int y)
@@ -8,8 +9,8 @@ void mouseFcn(int /*button*/, int state, int x, int y)
     if (state == GLUT_DOWN) {
         // A press re-anchors the drag, even during one.
         rotating = true;
-        prevX = x;
-        prevY = y;
+        prevX = toLogicalPixels(x);
+        prevY = toLogicalPixels(y);
     } else if (state == GLUT_UP) {
         // A release ends the drag even if another button is still held.
         rotating = false;
@@ -21,10 +22,15 @@ void mouseMoving(int x, int y)
     if (!rotating) {
         return;
     }
-    const int dx = x - prevX;
-    const int dy = y - prevY;
-    prevX = x;
-    prevY = y;
+    // A degree a logical pixel. Each step is measured from the last one's
+    // rounded position, so the steps add up to the whole drag's movement and
+    // no fraction of a degree is lost or gained, however many steps it takes.
+    const int lx = toLogicalPixels(x);
+    const int ly = toLogicalPixels(y);
+    const int dx = lx - prevX;
+    const int dy = ly - prevY;
+    prevX = lx;
+    prevY = ly;
     angToY += dx;
     angToX += dy;
     glutPostRedisplay();

@@ -1,6 +1,7 @@
 // Rotation controls: GLUT input handlers that turn the flag.
 //
-//   drag with any button   one degree per pixel: right turns about Y, down about X
+//   drag with any button   one degree per logical pixel: right turns about Y,
+//                          down about X
 //   arrow keys             one degree per press
 //   space                  back to face-on
 #pragma once

@@ -7,19 +7,24 @@
 //   space                        put it back face-on
 //
 // The command line goes to GLUT, which takes the options it knows (-display,
-// -sync, ...); the window's place and size are the program's own.
+// -sync, ...); the window's place and size are the program's own, in logical
+// pixels: on a screen scaled to 200 % the window opens twice as large.
 #include "controls.h"
 #include "glut_wrap.h"
 #include "scene.h"
+#include "screen.h"
 #include "state.h"
 
 int main(int argc, char** argv)
 {
+    noteScreenOptions(argc, argv);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
-    glutInitWindowPosition(100, 100);
-    glutInitWindowSize(winWidth, winHeight);
+    scale = screenScale();
+    glutInitWindowPosition(toScreenPixels(100), toScreenPixels(100));
+    glutInitWindowSize(toScreenPixels(winWidth), toScreenPixels(winHeight));
     glutCreateWindow("Showing National Flag");
+    followScreenScale();
 
     init();
 

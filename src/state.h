@@ -11,8 +11,8 @@ struct Point {
     float y;
 };
 
-// Window client size in pixels: the size asked for at start-up, then the
-// latest size the reshape handler was given.
+// Window client size in logical pixels as asked for at start-up, then the
+// latest size in the screen's pixels that the reshape handler was given.
 inline int winWidth = 300;
 inline int winHeight = 266;
 
@@ -32,8 +32,8 @@ inline float radius = 0.125f;
 // rest stay zero.
 inline Point pts[50] = {};
 
-// Pointer position at the last drag step, in window pixels (origin top-left,
-// y down). Meaningful only while rotating is true.
+// Pointer position at the last drag step, in the window's logical pixels
+// (origin top-left, y down). Meaningful only while rotating is true.
 inline int prevX = 0;
 inline int prevY = 0;
 
@@ -44,3 +44,8 @@ inline int angToY = 0;
 
 // True while a mouse button is held, so that drag motion turns the flag.
 inline bool rotating = false;
+
+// The screen's pixels to one logical pixel: 1 on a screen at 96 dpi, 2 on one
+// scaled to 200 %. Set from the platform at start-up (screen.h), and again
+// when the window moves to a screen of another density.
+inline double scale = 1.0;

@@ -1,0 +1,83 @@
+// The screen's scale on X11: Xft.dpi / 96, from the X server's resource
+// database (the root window's RESOURCE_MANAGER property), where GNOME, KDE,
+// Xfce and xrdb put the density the user chose for the screen. KWin's Xwayland
+// gives its clients the same. A value the desktop cannot have meant (none,
+// 96 or less, text, not a finite number, more than 960) leaves the screen
+// unscaled, without a word: it is not the program's to report.
+#include "screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// The display GLUT opens: DISPLAY, or the last -display on the command line.
+const char* displayName = nullptr;
+
+// The scale an Xft.dpi value gives, or 1.
+double scaleOf(std::string_view dpi)
+{
+    while (!dpi.empty() && (dpi.back() == ' ' || dpi.back() == '\t')) {
+        dpi.remove_suffix(1);
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(dpi.data(), dpi.data() + dpi.size(), value);
+    if (error != std::errc() || end != dpi.data() + dpi.size() || !std::isfinite(value) || value <= 96.0 ||
+        value > 960.0) {
+        return 1.0;
+    }
+    return value / 96.0;
+}
+
+} // namespace
+
+void noteScreenOptions(int argc, char** argv)
+{
+    // GLUT's own reading of its two options that take a value, which it
+    // skips as it goes; the last -display wins.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-display") == 0) {
+            if (++i < argc) {
+                displayName = argv[i];
+            }
+        } else if (std::strcmp(argv[i], "-geometry") == 0) {
+            ++i;
+        }
+    }
+}
+
+double screenScale()
+{
+    // A connection of its own to the server GLUT has just opened, so it
+    // opens too, with the same authority; GLUT keeps its own to itself.
+    Display* dpy = XOpenDisplay(displayName);
+    if (dpy == nullptr) {
+        return 1.0;
+    }
+    double result = 1.0;
+    // Xlib read the property as text when it connected, or not at all when
+    // it is not text.
+    if (const char* resources = XResourceManagerString(dpy)) {
+        XrmInitialize();
+        if (XrmDatabase db = XrmGetStringDatabase(resources)) {
+            char* type = nullptr;
+            XrmValue value{};
+            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+                result = scaleOf(value.addr);
+            }
+            XrmDestroyDatabase(db);
+        }
+    }
+    XCloseDisplay(dpy);
+    return result;
+}
+
+// A change of Xft.dpi while the program runs is for the programs started
+// after it, as in the desktops that set it.
+void followScreenScale()
+{
+}

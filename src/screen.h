@@ -1,0 +1,34 @@
+// The screen's density, as the platform reports it. The window's size and
+// place, and a drag's degrees, are in logical pixels, so that the viewer is
+// the same size on every screen and as sharp as the screen can show it.
+//
+// Each platform's glue defines the three functions, in platform/<name>/: the
+// build picks one. They hand the program a number and keep their platform's
+// calls to themselves.
+#pragma once
+
+#include "state.h"
+
+#include <cmath>
+
+// Before glutInit, which takes GLUT's options off the command line: notes
+// those that name the screen the window will open on.
+void noteScreenOptions(int argc, char** argv);
+
+// After glutInit: the scale of the screen the window will open on, 1 when it
+// is not scaled or the platform scales the program's pixels itself.
+double screenScale();
+
+// After glutCreateWindow: keeps `scale`, and the window's size, in step with a
+// change of density while the program runs.
+void followScreenScale();
+
+// Logical pixels in the screen's pixels, and back, to the nearest whole pixel.
+inline int toScreenPixels(int logical)
+{
+    return static_cast<int>(std::lround(logical * scale));
+}
+inline int toLogicalPixels(int screen)
+{
+    return static_cast<int>(std::lround(screen / scale));
+}

@@ -601,4 +601,19 @@ void resizeWindow(Display* dpy, Window w, int width, int height)
     XSync(dpy, False);
 }
 
+void setResources(Display* dpy, const std::string& text)
+{
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(dpy, False);
+}
+
+void setResourcesAsIntegers(Display* dpy)
+{
+    const long dpi[] = {192, 192};
+    XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(dpi), 2);
+    XSync(dpy, False);
+}
+
 } // namespace fvtest

@@ -151,4 +151,11 @@ std::string sanitizerReport(const std::string& stderrText);
 void closeWindow(Display* dpy, Window w); // WM_DELETE_WINDOW, as a close button sends
 void resizeWindow(Display* dpy, Window w, int width, int height);
 
+// The screen's X resources, as a desktop or xrdb sets them: the root window's
+// RESOURCE_MANAGER property, as text. Set before a program starts, it is what
+// the program reads.
+void setResources(Display* dpy, const std::string& text);
+// The same property holding integers instead, which no desktop writes.
+void setResourcesAsIntegers(Display* dpy);
+
 } // namespace fvtest

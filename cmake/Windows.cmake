@@ -67,10 +67,25 @@ else()
     message(WARNING "No rsvg-convert (Debian: librsvg2-bin) or icotool (icoutils): flag-viewer.exe gets no icon")
 endif()
 
+# The application manifest: the Windows versions the viewer supports, and its
+# awareness of each monitor's DPI. MSVC's linker embeds a manifest given as a
+# source; MinGW's has it from the resource script.
+set(flag_viewer_manifest ${PROJECT_SOURCE_DIR}/data/windows/flag-viewer.exe.manifest)
+set(flag_viewer_rc_definitions)
+set(flag_viewer_rc_depends)
+if(MSVC)
+    target_sources(flag-viewer PRIVATE ${flag_viewer_manifest})
+else()
+    list(APPEND flag_viewer_rc_definitions FLAG_VIEWER_RC_MANIFEST)
+    list(APPEND flag_viewer_rc_depends ${flag_viewer_manifest})
+endif()
+if(flag_viewer_ico)
+    list(APPEND flag_viewer_rc_definitions FLAG_VIEWER_HAS_ICON)
+    list(APPEND flag_viewer_rc_depends ${flag_viewer_ico})
+endif()
+
 set(flag_viewer_rc ${PROJECT_BINARY_DIR}/data/windows/flag-viewer.rc)
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/flag-viewer.rc.in ${flag_viewer_rc} @ONLY)
 target_sources(flag-viewer PRIVATE ${flag_viewer_rc})
-if(flag_viewer_ico)
-    set_source_files_properties(${flag_viewer_rc} PROPERTIES
-        COMPILE_DEFINITIONS FLAG_VIEWER_HAS_ICON OBJECT_DEPENDS ${flag_viewer_ico})
-endif()
+set_source_files_properties(${flag_viewer_rc} PROPERTIES
+    COMPILE_DEFINITIONS "${flag_viewer_rc_definitions}" OBJECT_DEPENDS "${flag_viewer_rc_depends}")

@@ -237,19 +237,19 @@ TEST(DpiChanged, TheWindowTakesTheSuggestedSizeAndDragsAtTheNewScale)
     v.start();
     ASSERT_NE(v.window, noWindow) << v.program->stderrText();
     ASSERT_TRUE(waitForView(v.dpy(), v.window, View{450, 399}));
-    v.drag({120, 120}, {{171, 159}});
-    ASSERT_TRUE(waitForExactView(v.dpy(), v.window, View{450, 399, 26, 34}));
+    v.drag({120, 120}, {{210, 195}});
+    ASSERT_TRUE(waitForExactView(v.dpy(), v.window, View{450, 399, 50, 60}));
 
     Program change(v.x, changer, {"192", "600", "532"});
     const std::optional<int> status = change.waitExit(milliseconds(30000));
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << change.stderrText();
-    EXPECT_TRUE(waitForExactView(v.dpy(), v.window, View{600, 532, 26, 34}));
+    EXPECT_TRUE(waitForExactView(v.dpy(), v.window, View{600, 532, 50, 60}));
     const Geometry client = windowGeometry(v.dpy(), v.window);
     EXPECT_EQ(client.width, 600);
     EXPECT_EQ(client.height, 532);
 
-    v.drag({120, 120}, {{160, 100}});
-    EXPECT_TRUE(waitForExactView(v.dpy(), v.window, View{600, 532, 16, 54}));
+    v.drag({120, 120}, {{80, 100}});
+    EXPECT_TRUE(waitForExactView(v.dpy(), v.window, View{600, 532, 40, 40}));
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #   exe               a 64-bit GUI program that imports only Windows' own DLLs
 #   resources         its icon, in every size Windows asks for, and its version
 #                     information
+#   manifest          its application manifest, resource 1 of type RT_MANIFEST:
+#                     aware of each monitor's DPI, and the Windows versions it
+#                     supports
 #   malformed_option  a GLUT option without its value ends it promptly with a
 #                     non-zero status and a message on standard error, and no
 #                     dialog
@@ -89,6 +92,41 @@ resources)
     [ "$(value OriginalFilename)" = flag-viewer.exe ] || fail "OriginalFilename is '$(value OriginalFilename)'"
     [[ $(value FileDescription) == "$name: "?* ]] || fail "FileDescription is '$(value FileDescription)'"
     echo "icon:$sizes; version information: $(tr '\n' ' ' <"$pkg_tmp/version.txt")"
+    ;;
+manifest)
+    need wrestool icoutils
+    wrestool -x --raw --type=24 --name=1 "$exe" >"$pkg_tmp/manifest.xml" 2>/dev/null
+    [ -s "$pkg_tmp/manifest.xml" ] || fail "no resource 1 of type RT_MANIFEST"
+    # Read as Windows reads it: XML, its elements in their namespaces.
+    python3 - "$pkg_tmp/manifest.xml" <<'PY' || fail "the manifest is not as declared: $(cat "$pkg_tmp/manifest.xml")"
+import sys
+import xml.etree.ElementTree as ET
+
+ns = {
+    "asm1": "urn:schemas-microsoft-com:asm.v1",
+    "asm3": "urn:schemas-microsoft-com:asm.v3",
+    "compat": "urn:schemas-microsoft-com:compatibility.v1",
+    "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+    "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+}
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "{%s}assembly" % ns["asm1"], root.tag
+settings = "asm3:application/asm3:windowsSettings/"
+aware = [e.text.strip() for e in root.findall(settings + "ws2005:dpiAware", ns)]
+awareness = [e.text.strip() for e in root.findall(settings + "ws2016:dpiAwareness", ns)]
+assert aware == ["true/pm"], aware
+assert awareness == ["PerMonitorV2, PerMonitor"], awareness
+systems = {e.get("Id").lower() for e in root.findall("compat:compatibility/compat:application/compat:supportedOS", ns)}
+wanted = {
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+}
+missing = [name for guid, name in wanted.items() if guid not in systems]
+assert not missing, "no supportedOS for " + ", ".join(missing)
+print("dpiAware %s; dpiAwareness %s; supportedOS: %s" % (aware[0], awareness[0], ", ".join(wanted.values())))
+PY
     ;;
 malformed_option)
     pkg_start_xvfb

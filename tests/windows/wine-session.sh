@@ -9,8 +9,11 @@
 # Wine's default, Wine leaves the window's frame to a window manager; there is
 # none, and the tests resize and close the window as one would. In "framed",
 # Wine draws the frame itself, as Windows does, and the top-level X window is
-# that frame. A prefix is made once per build tree (DIR/template, some 700 MB and
-# several seconds) and copied for each run.
+# that frame.
+# "framed-144" and "framed-192" are framed too, on screens of 150 % and 200 %:
+# their LogPixels, which Wine gives Windows programs as the monitor's DPI.
+# A prefix is made once per build tree (DIR/template, some 700 MB and several
+# seconds) and copied for each run.
 #
 # Each prefix's wineserver, its services and its desktop process (explorer)
 # are started here, detached and with their standard streams closed. Started
@@ -28,7 +31,7 @@ here=$(dirname "$(readlink -f "$0")")
 action=$1
 dir=$2
 run=$dir/run
-modes=(managed-1 managed-2 framed)
+modes=(managed-1 managed-2 framed framed-144 framed-192)
 
 start_xvfb() {
     : >"$run/display"
@@ -97,9 +100,13 @@ start() {
         wine_env "$dir" "$mode"
         start_wineserver
         wineboot </dev/null >/dev/null 2>&1 || fail "wineboot failed in $mode"
-        if [ "$mode" = framed ]; then
+        if [[ $mode == framed* ]]; then
             wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
                 fail "could not set Managed=N"
+        fi
+        if [[ $mode == *-[0-9]* ]]; then
+            wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${mode##*-}" /f \
+                </dev/null >/dev/null 2>&1 || fail "could not set LogPixels in $mode"
         fi
         desktops=$(desktop_windows)
         setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &

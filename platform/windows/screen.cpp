@@ -9,8 +9,11 @@
 // when it is needed, so the exe still starts on Windows 7, which has none.
 #include "screen.h"
 
-#include <commctrl.h>
+// windows.h first: the others build on it.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 namespace {
 

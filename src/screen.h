@@ -23,6 +23,13 @@ double screenScale();
 // change of density while the program runs.
 void followScreenScale();
 
+// The scale of a screen of this many dots per inch: 96 is 100 %. Values no
+// desktop sets (96 or less, more than ten times that, not a number) give 1.
+inline double scaleOfDpi(double dpi)
+{
+    return std::isfinite(dpi) && dpi > 96.0 && dpi <= 960.0 ? dpi / 96.0 : 1.0;
+}
+
 // Logical pixels in the screen's pixels, and back, to the nearest whole pixel.
 inline int toScreenPixels(int logical)
 {

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double baseDpi = 96.0;
-
 template <typename Function> Function lookUp(const wchar_t* dll, const char* name)
 {
     HMODULE module = GetModuleHandleW(dll);
@@ -55,7 +53,7 @@ UINT dpiAt(POINT point)
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : static_cast<UINT>(baseDpi);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 0;
 }
 
 LRESULT CALLBACK followDpi(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR /*id*/,
@@ -65,7 +63,7 @@ LRESULT CALLBACK followDpi(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         // The new DPI, the same on both axes, and the window's rectangle at
         // it. Moving there makes freeglut call the reshape handler, which
         // asks for the frame.
-        scale = LOWORD(wParam) / baseDpi;
+        scale = scaleOfDpi(LOWORD(wParam));
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -84,7 +82,7 @@ double screenScale()
 {
     // The window's frame goes at (100, 100) logical pixels, on the monitor
     // there.
-    return dpiAt(POINT{100, 100}) / baseDpi;
+    return scaleOfDpi(dpiAt(POINT{100, 100}));
 }
 
 void followScreenScale()

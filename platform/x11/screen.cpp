@@ -9,7 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -26,11 +25,10 @@ double scaleOf(std::string_view dpi)
     }
     double value = 0.0;
     const auto [end, error] = std::from_chars(dpi.data(), dpi.data() + dpi.size(), value);
-    if (error != std::errc() || end != dpi.data() + dpi.size() || !std::isfinite(value) || value <= 96.0 ||
-        value > 960.0) {
+    if (error != std::errc() || end != dpi.data() + dpi.size()) {
         return 1.0;
     }
-    return value / 96.0;
+    return scaleOfDpi(value);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ start() {
             wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
                 fail "could not set Managed=N"
         fi
-        if [[ $mode == *-[0-9]* ]]; then
+        if [[ $mode == framed-* ]]; then
             wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${mode##*-}" /f \
                 </dev/null >/dev/null 2>&1 || fail "could not set LogPixels in $mode"
         fi

@@ -27,7 +27,7 @@ flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
 static_analysis() {
     local db=$1
     # The directories of the project's own C++.
-    local dirs=(src tests tools data/icons bench)
+    local dirs=(src platform tests tools data/icons bench)
     local dir filters=()
     for dir in "${dirs[@]}"; do
         filters+=(--file-filter="$dir/*")

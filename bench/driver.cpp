@@ -164,8 +164,11 @@ struct Options {
 // and the time its pictures show.
 class Session {
   public:
-    Session(const fvtest::XServer& x, const Options& o, const SwapCounter& swaps, bool viewer)
-        : dpy_(x.display()), viewer_(viewer)
+    // The program's window is width x height: the size it opens at on the
+    // server's screen.
+    Session(const fvtest::XServer& x, const Options& o, const SwapCounter& swaps, bool viewer,
+            int width = baseline::initialWidth, int height = baseline::initialHeight)
+        : dpy_(x.display()), viewer_(viewer), width_(width), height_(height)
     {
         int error = 0;
         if (XDamageQueryExtension(dpy_, &damageEvent_, &error) == False) {
@@ -261,7 +264,7 @@ class Session {
         for (;;) {
             XDamageSubtract(dpy_, damage_, 0, 0);
             const Clock::time_point before = Clock::now();
-            last_ = fvtest::grabRect(dpy_, window_, 0, 0, baseline::initialWidth, baseline::initialHeight);
+            last_ = fvtest::grabRect(dpy_, window_, 0, 0, width_, height_);
             if (done(last_)) {
                 // A report already queued behind the read-back means a frame
                 // landed while it was being made; the picture may be that
@@ -347,6 +350,8 @@ class Session {
 
     Display* dpy_;
     bool viewer_;
+    int width_;
+    int height_;
     int damageEvent_ = 0;
     Clock::time_point started_;
     std::unique_ptr<fvtest::Program> program_;
@@ -359,6 +364,8 @@ class Session {
 struct Samples {
     std::vector<double> startup;
     std::vector<double> key;
+    std::vector<double> scaledStartup;
+    std::vector<double> scaledKey;
     std::vector<double> drag;
     std::vector<double> burst;
     std::vector<double> frames;
@@ -468,6 +475,43 @@ void measureRound(const fvtest::XServer& x, const Options& o, SwapCounter& swaps
     XSync(dpy, False);
 }
 
+// On a screen at 200 % (Xft.dpi 192), where both programs open at 600 x 532:
+// start-up, and arrow keys once the flag is turned from face-on.
+void measureScaledRound(const Options& o, SwapCounter& swaps, bool viewer, Samples& s)
+{
+    fvtest::XServer x(screenWidth, screenHeight);
+    Display* dpy = x.display();
+    fvtest::setResources(dpy, "Xft.dpi:\t192\n");
+    swaps.reset();
+    Session session(x, o, swaps, viewer, 2 * baseline::initialWidth, 2 * baseline::initialHeight);
+    View view{2 * baseline::initialWidth, 2 * baseline::initialHeight};
+    s.scaledStartup.push_back(
+        msBetween(session.started(), session.waitForView(view, "the first frame at 200 %")));
+
+    const fvtest::Geometry g = fvtest::windowGeometry(dpy, session.window());
+    moveTo(dpy, Origin{g.x, g.y}, view.width / 2, view.height / 2);
+    const KeyCode down = XKeysymToKeycode(dpy, XK_Down);
+    const KeyCode right = XKeysymToKeycode(dpy, XK_Right);
+    for (int i = 0; i < 20; ++i) {
+        XTestFakeKeyEvent(dpy, down, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, down, False, CurrentTime);
+    }
+    XFlush(dpy);
+    view.angToX = 20;
+    session.waitForView(view, "the view turned by the arrow keys at 200 %");
+    for (int i = 0; i < keySteps; ++i) {
+        session.arm();
+        const auto sent = Clock::now();
+        XTestFakeKeyEvent(dpy, right, True, CurrentTime);
+        XFlush(dpy);
+        view.angToY += 1;
+        s.scaledKey.push_back(msBetween(sent, session.waitForChange("an arrow key's picture at 200 %")));
+        XTestFakeKeyEvent(dpy, right, False, CurrentTime);
+        XFlush(dpy);
+    }
+    session.waitForView(view, "the view after the arrow keys at 200 %");
+}
+
 // Both programs idle side by side, each on a server of its own, for the same
 // five seconds.
 void measureIdle(const Options& o, SwapCounter& viewerSwaps, SwapCounter& baselineSwaps, Samples& viewer,
@@ -537,6 +581,8 @@ int main(int argc, char** argv)
             const bool viewerFirst = round % 2 == 0;
             measureRound(x, o, swaps, viewerFirst, viewerFirst ? viewer : base);
             measureRound(x, o, swaps, !viewerFirst, viewerFirst ? base : viewer);
+            measureScaledRound(o, swaps, viewerFirst, viewerFirst ? viewer : base);
+            measureScaledRound(o, swaps, !viewerFirst, viewerFirst ? base : viewer);
         }
         for (int round = 0; round < o.idleRounds; ++round) {
             measureIdle(o, swaps, otherSwaps, viewer, base);
@@ -547,6 +593,10 @@ int main(int argc, char** argv)
         fvbench::printRow(std::cout,
                           Row{"start-up to the first frame (ms)", "<= 1.05", viewer.startup, base.startup});
         fvbench::printRow(std::cout, Row{"arrow key to picture (ms)", "<= 1.05", viewer.key, base.key, 3});
+        fvbench::printRow(std::cout, Row{"start-up to the first frame at 200 %, 600 x 532 (ms)", "<= 1.05",
+                                         viewer.scaledStartup, base.scaledStartup});
+        fvbench::printRow(std::cout, Row{"arrow key to picture at 200 %, 600 x 532 (ms)", "<= 1.05",
+                                         viewer.scaledKey, base.scaledKey, 3});
         fvbench::printRow(std::cout, Row{"drag step to picture (ms)", "<= 1.05", viewer.drag, base.drag, 3});
         fvbench::printRow(std::cout,
                           Row{"1000 motion events to the final picture (ms)", "", viewer.burst, base.burst});

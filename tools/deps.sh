@@ -34,8 +34,9 @@ flag_viewer_need() {
         "${missing[@]}" >&2 || return 1
 }
 
-# What building and running the viewer takes.
-FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
+# What building and running the viewer takes; Xlib's headers for the screen's
+# scale on X11.
+FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
 
 # What checking the installed files and the Debian package takes: the
 # validators (desktop-file-validate, appstreamcli, man, hardening-check),
@@ -57,9 +58,11 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 
 # What running the Windows exe's tests takes besides the Linux tests' X
 # harness: Wine (64-bit alone; the exe and its installer are 64-bit), Xvfb and
-# xwininfo for the Wine session's own display, objdump for the exe's imports
-# and icoutils' wrestool for its resources.
-FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils)
+# xwininfo for the Wine session's own display, objdump for the exe's imports,
+# icoutils' wrestool for its resources, Python to read its manifest's XML, and
+# MinGW-w64's g++ for the small Windows program that tells it of a new DPI.
+FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils python3
+    g++-mingw-w64-x86-64-win32)
 
 # What building the web page takes: Debian's emscripten (its own clang and
 # prebuilt libraries, and node for its JavaScript passes), CMake, and

@@ -64,7 +64,7 @@ double screenScale()
         if (XrmDatabase db = XrmGetStringDatabase(resources)) {
             char* type = nullptr;
             XrmValue value{};
-            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+            if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
                 result = scaleOf(value.addr);
             }
             XrmDestroyDatabase(db);

@@ -50,15 +50,15 @@ struct Viewer {
 
     // Presses button 1 at `from`, moves one pixel at a time through each of
     // the points in turn, and releases it.
-    void drag(std::pair<int, int> from, const std::vector<std::pair<int, int>>& through)
+    void drag(std::pair<int, int> from, const std::vector<std::pair<int, int>>& through) const
     {
         auto [px, py] = from;
         movePointer(dpy(), window, px, py);
         pressButton(dpy(), 1);
         for (const auto& [tx, ty] : through) {
             while (px != tx || py != ty) {
-                px += (tx > px) - (tx < px);
-                py += (ty > py) - (ty < py);
+                px += tx > px ? 1 : tx < px ? -1 : 0;
+                py += ty > py ? 1 : ty < py ? -1 : 0;
                 movePointer(dpy(), window, px, py);
             }
         }
@@ -99,7 +99,7 @@ class Scaled : public testing::TestWithParam<Density> {
         EXPECT_EQ(sanitizerReport(v.program->stderrText()), "");
     }
 
-    View view(int angToX, int angToY) const
+    static View view(int angToX, int angToY)
     {
         return View{GetParam().width, GetParam().height, angToX, angToY};
     }

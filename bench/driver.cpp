@@ -386,6 +386,24 @@ void moveTo(Display* dpy, Origin o, int x, int y)
     XFlush(dpy);
 }
 
+// The right arrow, keySteps times, each press timed to the picture it makes;
+// the view turns with them.
+void timeArrowKeys(Display* dpy, Session& session, View& view, std::vector<double>& samples)
+{
+    const KeyCode right = XKeysymToKeycode(dpy, XK_Right);
+    for (int i = 0; i < keySteps; ++i) {
+        session.arm();
+        const auto sent = Clock::now();
+        XTestFakeKeyEvent(dpy, right, True, CurrentTime);
+        XFlush(dpy);
+        view.angToY += 1;
+        samples.push_back(msBetween(sent, session.waitForChange("an arrow key's picture")));
+        XTestFakeKeyEvent(dpy, right, False, CurrentTime);
+        XFlush(dpy);
+    }
+    session.waitForView(view, "the view after the arrow keys");
+}
+
 void measureRound(const fvtest::XServer& x, const Options& o, SwapCounter& swaps, bool viewer, Samples& s)
 {
     Display* dpy = x.display();
@@ -431,18 +449,7 @@ void measureRound(const fvtest::XServer& x, const Options& o, SwapCounter& swaps
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XFlush(dpy);
 
-    const KeyCode right = XKeysymToKeycode(dpy, XK_Right);
-    for (int i = 0; i < keySteps; ++i) {
-        session.arm();
-        const auto sent = Clock::now();
-        XTestFakeKeyEvent(dpy, right, True, CurrentTime);
-        XFlush(dpy);
-        view.angToY += 1;
-        s.key.push_back(msBetween(sent, session.waitForChange("an arrow key's picture")));
-        XTestFakeKeyEvent(dpy, right, False, CurrentTime);
-        XFlush(dpy);
-    }
-    session.waitForView(view, "the view after the arrow keys");
+    timeArrowKeys(dpy, session, view, s.key);
 
     // The burst: a fast sweep to the right, one pixel per event, and a last
     // event that also moves down far enough that no picture of the sweep can
@@ -491,7 +498,6 @@ void measureScaledRound(const Options& o, SwapCounter& swaps, bool viewer, Sampl
     const fvtest::Geometry g = fvtest::windowGeometry(dpy, session.window());
     moveTo(dpy, Origin{g.x, g.y}, view.width / 2, view.height / 2);
     const KeyCode down = XKeysymToKeycode(dpy, XK_Down);
-    const KeyCode right = XKeysymToKeycode(dpy, XK_Right);
     for (int i = 0; i < 20; ++i) {
         XTestFakeKeyEvent(dpy, down, True, CurrentTime);
         XTestFakeKeyEvent(dpy, down, False, CurrentTime);
@@ -499,17 +505,7 @@ void measureScaledRound(const Options& o, SwapCounter& swaps, bool viewer, Sampl
     XFlush(dpy);
     view.angToX = 20;
     session.waitForView(view, "the view turned by the arrow keys at 200 %");
-    for (int i = 0; i < keySteps; ++i) {
-        session.arm();
-        const auto sent = Clock::now();
-        XTestFakeKeyEvent(dpy, right, True, CurrentTime);
-        XFlush(dpy);
-        view.angToY += 1;
-        s.scaledKey.push_back(msBetween(sent, session.waitForChange("an arrow key's picture at 200 %")));
-        XTestFakeKeyEvent(dpy, right, False, CurrentTime);
-        XFlush(dpy);
-    }
-    session.waitForView(view, "the view after the arrow keys at 200 %");
+    timeArrowKeys(dpy, session, view, s.scaledKey);
 }
 
 // Both programs idle side by side, each on a server of its own, for the same

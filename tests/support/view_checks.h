@@ -1,0 +1,74 @@
+// Whether a window shows the flag at given angles, for GoogleTest tests that
+// read the picture in a way of their own (a window as a compositor shows it,
+// say): polled until it does, and pinned to the degree where the window is
+// large enough to tell neighbouring angles apart.
+#pragma once
+
+#include "flag_model.h"
+#include "xsession.h"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+
+namespace fvtest {
+
+using Grab = std::function<Image()>;
+
+// Keeps a picture that was not what the test expected, for looking at, and
+// says where.
+inline std::string keepPicture(const Image& image)
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::string path = testing::TempDir() + name + ".ppm";
+    return writePpm(image, path) ? " (picture kept in " + path + ")" : "";
+}
+
+// Waits until the picture shows this view; the picture it showed is left in
+// *picture.
+inline testing::AssertionResult showsWithin(const Grab& grab, const View& want, milliseconds timeout,
+                                            Image* picture = nullptr)
+{
+    Image last;
+    const bool ok = waitForPicture(
+        grab, [&](const Image& i) { return showsView(i, want); }, timeout, &last);
+    if (!ok) {
+        return testing::AssertionFailure()
+               << "never showed angToX " << want.angToX << ", angToY " << want.angToY << " at " << want.width
+               << " x " << want.height << ": " << probeFlag(last, want).firstMismatch << keepPicture(last);
+    }
+    if (picture != nullptr) {
+        *picture = std::move(last);
+    }
+    return testing::AssertionSuccess();
+}
+
+// As showsWithin, and the picture fits no view one degree off on either axis,
+// so the angles are exactly these.
+inline testing::AssertionResult showsExactlyWithin(const Grab& grab, const View& want, milliseconds timeout)
+{
+    Image picture;
+    testing::AssertionResult shown = showsWithin(grab, want, timeout, &picture);
+    if (!shown) {
+        return shown;
+    }
+    const std::pair<int, int> offsets[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& [dx, dy] : offsets) {
+        View near = want;
+        near.angToX += dx;
+        near.angToY += dy;
+        if (showsView(picture, near)) {
+            return testing::AssertionFailure()
+                   << "the picture of angToX " << want.angToX << ", angToY " << want.angToY
+                   << " also fits angToX " << near.angToX << ", angToY " << near.angToY << " at "
+                   << want.width << " x " << want.height << keepPicture(picture);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+} // namespace fvtest

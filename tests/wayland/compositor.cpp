@@ -4,10 +4,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <pwd.h>
 #include <regex>
 #include <sstream>
@@ -91,6 +94,26 @@ Display* openDisplay(const std::string& name, const std::string& xauthority)
     return dpy;
 }
 
+// A user's entry in the password database, read the reentrant way.
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string name;
+};
+
+std::optional<User> user(const char* name, uid_t uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const int error = name != nullptr ? getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found)
+                                      : getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    if (error != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    return User{entry.pw_uid, entry.pw_gid, entry.pw_name};
+}
+
 std::string status(Program& p)
 {
     return p.running() ? "still running" : "ended";
@@ -129,16 +152,18 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
 
     // sway will not run as root; then it and its clients run as nobody.
     if (shell_ == Shell::Sway && uid_ == 0) {
-        const passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr) {
+        const std::optional<User> nobody = user("nobody", 0);
+        if (!nobody) {
             throw std::runtime_error("no user nobody to run sway as");
         }
-        uid_ = nobody->pw_uid;
-        gid_ = nobody->pw_gid;
-        for (const fs::path& p : {dir_, runtime_, dir_ / "home"}) {
-            if (chown(p.c_str(), uid_, gid_) != 0) {
-                throw std::runtime_error("cannot hand " + p.string() + " to nobody");
-            }
+        uid_ = nobody->uid;
+        gid_ = nobody->gid;
+        const fs::path handed[] = {dir_, runtime_, dir_ / "home"};
+        const auto refused = std::find_if(std::begin(handed), std::end(handed), [this](const fs::path& p) {
+            return chown(p.c_str(), uid_, gid_) != 0;
+        });
+        if (refused != std::end(handed)) {
+            throw std::runtime_error("cannot hand " + refused->string() + " to nobody");
         }
     }
 
@@ -174,9 +199,9 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
             pause();
         }
     } catch (const std::runtime_error& e) {
-        const std::string log = process_ ? process_->stderrText() : "";
+        const std::string said = process_ ? process_->stderrText() : "";
         stop();
-        throw std::runtime_error(std::string(shellName(shell_)) + ": " + e.what() + "\n" + log);
+        throw std::runtime_error(std::string(shellName(shell_)) + ": " + e.what() + "\n" + said);
     }
 }
 
@@ -248,7 +273,7 @@ fs::path Compositor::reporter(bool stays) const
 {
     // Run by the compositor once its Xwayland is up, with DISPLAY (and sway's
     // SWAYSOCK) set for its clients; it writes them beside itself.
-    const fs::path script = dir_ / "report";
+    fs::path script = dir_ / "report";
     std::ofstream out(script);
     out << "#!/bin/sh\n"
            "printf '%s\\n%s\\n' \"$DISPLAY\" \"${SWAYSOCK-}\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n";
@@ -326,8 +351,8 @@ void Compositor::startMutter()
     const std::regex said("public X11 display (:[0-9]+)");
     const auto deadline = Clock::now() + startTimeout;
     std::smatch m;
-    std::string log;
-    while (!std::regex_search(log = process_->stderrText(), m, said)) {
+    std::string text;
+    while (!std::regex_search(text = process_->stderrText(), m, said)) {
         if (!process_->running() || Clock::now() >= deadline) {
             throw std::runtime_error("mutter named no Xwayland display; it " + status(*process_));
         }
@@ -407,12 +432,11 @@ void Compositor::startSway()
     // Its Xwayland lets in only sway's own user; this test's connection is
     // let in by that user.
     if (uid_ != geteuid()) {
-        const passwd* me = getpwuid(geteuid());
-        if (me == nullptr) {
+        const std::optional<User> me = user(nullptr, geteuid());
+        if (!me) {
             throw std::runtime_error("this process's user has no name");
         }
-        const std::vector<std::string> argv =
-            asUser(which("xhost"), {"+si:localuser:" + std::string(me->pw_name)});
+        const std::vector<std::string> argv = asUser(which("xhost"), {"+si:localuser:" + me->name});
         Program xhost(clientEnv_, argv.front(), {argv.begin() + 1, argv.end()});
         const std::optional<int> ended = xhost.waitExit(startTimeout);
         if (!ended || !WIFEXITED(*ended) || WEXITSTATUS(*ended) != 0) {

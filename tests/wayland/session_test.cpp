@@ -9,7 +9,9 @@
 #include "xsession.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -115,6 +117,19 @@ class Session : public testing::TestWithParam<Shell> {
         return {requestedX + f.left, requestedY + f.top};
     }
 
+    // The client area as it opened: this size, where the compositor puts
+    // it, with the flag face-on.
+    void expectOpened(int clientWidth, int clientHeight)
+    {
+        const Geometry g = compositor->geometry(window);
+        EXPECT_EQ(g.width, clientWidth);
+        EXPECT_EQ(g.height, clientHeight);
+        const Point place = expectedPlace();
+        EXPECT_EQ(g.x, place.x);
+        EXPECT_EQ(g.y, place.y);
+        EXPECT_TRUE(shows(0, 0));
+    }
+
     // The window made large through the compositor, the flag still face-on.
     testing::AssertionResult enlarge()
     {
@@ -153,10 +168,12 @@ class Session : public testing::TestWithParam<Shell> {
                    << "the window never had the " << what << " at (" << at.x << ", " << at.y << ")";
         };
         const Point start = route.front();
-        for (const Point step : {Point{12, 9}, Point{6, 4}, Point{2, 1}, Point{0, 0}}) {
-            if (!reached({start.x + step.x, start.y + step.y}, 0)) {
-                return lost("pointer", {start.x + step.x, start.y + step.y});
-            }
+        const Point entry[] = {
+            {start.x + 12, start.y + 9}, {start.x + 6, start.y + 4}, {start.x + 2, start.y + 1}, start};
+        const auto missed =
+            std::find_if(std::begin(entry), std::end(entry), [&](Point at) { return !reached(at, 0); });
+        if (missed != std::end(entry)) {
+            return lost("pointer", *missed);
         }
         pressButton(outer(), button);
         if (!compositor->waitForPointer(window, start.x, start.y, button)) {
@@ -181,13 +198,7 @@ TEST_P(Session, OpensTitled300x266AtTheCompositorsPlaceAndFaceOn)
 {
     // The window was found by its title, among the clients the compositor
     // lists on its Xwayland.
-    const Geometry g = compositor->geometry(window);
-    EXPECT_EQ(g.width, 300);
-    EXPECT_EQ(g.height, 266);
-    const Point place = expectedPlace();
-    EXPECT_EQ(g.x, place.x);
-    EXPECT_EQ(g.y, place.y);
-    EXPECT_TRUE(shows(0, 0));
+    expectOpened(300, 266);
     EXPECT_TRUE(viewer->running());
     EXPECT_EQ(viewer->stderrText(), "");
 }
@@ -286,13 +297,7 @@ class HighDensity : public Session {
 
 TEST_P(HighDensity, AtXftDpi192TheWindowIsRightSizedAndExact)
 {
-    const Geometry g = compositor->geometry(window);
-    EXPECT_EQ(g.width, 600);
-    EXPECT_EQ(g.height, 532);
-    const Point place = expectedPlace();
-    EXPECT_EQ(g.x, place.x);
-    EXPECT_EQ(g.y, place.y);
-    EXPECT_TRUE(shows(0, 0));
+    expectOpened(600, 532);
 
     tap(XK_Down, 30);
     tap(XK_Right, 40);

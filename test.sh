@@ -20,6 +20,9 @@ flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
     clang-tidy cppcheck valgrind \
     "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}" "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
+# The compositors the Wayland tests (tests/wayland) nest on their Xvfb; those
+# tests run with the other Linux tests.
+flag_viewer_need "${FLAG_VIEWER_WAYLAND_TEST_PACKAGES[@]}"
 
 # clang-tidy (rules in .clang-tidy) and cppcheck over the program, its tests
 # and its tools, all held to the same rules; any finding fails. $1: a build

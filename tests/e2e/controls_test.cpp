@@ -5,6 +5,7 @@
 // tests; long storms of input are in the robustness tests.
 #include "flag_model.h"
 #include "key_events.h"
+#include "view_checks.h"
 #include "xsession.h"
 
 #include <X11/keysym.h>
@@ -34,16 +35,6 @@ struct Point {
     int x;
     int y;
 };
-
-// Keeps a picture that was not what the test expected, for looking at.
-std::string keep(const Image& image)
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("controls_") + info->test_suite_name() + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const std::string path = testing::TempDir() + name + ".ppm";
-    return writePpm(image, path) ? " (picture kept in " + path + ")" : "";
-}
 
 class Controls : public testing::Test {
   protected:
@@ -89,40 +80,14 @@ class Controls : public testing::Test {
     // Waits until the picture shows the flag turned by these angles.
     testing::AssertionResult shows(int angToX, int angToY, Image* picture = nullptr)
     {
-        const View want = view(angToX, angToY);
-        Image last;
-        const bool ok = waitForPicture(
-            dpy(), window, [&](const Image& i) { return showsView(i, want); }, milliseconds(5000), &last);
-        if (!ok) {
-            return testing::AssertionFailure()
-                   << "never showed angToX " << angToX << ", angToY " << angToY << " at " << width << " x "
-                   << height << ": " << probeFlag(last, want).firstMismatch << keep(last);
-        }
-        if (picture != nullptr) {
-            *picture = std::move(last);
-        }
-        return testing::AssertionSuccess();
+        return waitForView(dpy(), window, view(angToX, angToY), picture);
     }
 
     // As shows(), and the picture fits no view one degree off on either axis,
     // so the angles are exactly these.
     testing::AssertionResult showsExactly(int angToX, int angToY)
     {
-        Image picture;
-        testing::AssertionResult shown = shows(angToX, angToY, &picture);
-        if (!shown) {
-            return shown;
-        }
-        const std::pair<int, int> offsets[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& [dx, dy] : offsets) {
-            if (showsView(picture, view(angToX + dx, angToY + dy))) {
-                return testing::AssertionFailure()
-                       << "the picture of angToX " << angToX << ", angToY " << angToY << " also fits angToX "
-                       << angToX + dx << ", angToY " << angToY + dy << " at " << width << " x " << height
-                       << keep(picture);
-            }
-        }
-        return testing::AssertionSuccess();
+        return waitForExactView(dpy(), window, view(angToX, angToY));
     }
 
     void pointTo(Point p)

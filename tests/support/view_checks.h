@@ -1,19 +1,25 @@
-// Waiting for the viewer's window to show a view, and pinning the view to the
-// degree: for GoogleTest end-to-end tests.
+// Whether a window shows the flag at given angles, for GoogleTest end-to-end
+// tests: polled until it does, and pinned to the degree where the window is
+// large enough to tell neighbouring angles apart. The picture is read by a
+// grab of the test's choosing (the window's own pixels, or the window as a
+// compositor shows it), or straight from a window.
 #pragma once
 
 #include "flag_model.h"
 #include "xsession.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
 
 namespace fvtest {
 
-// Keeps a picture that was not what the test expected, for looking at; says
-// where.
+using Grab = std::function<Image()>;
+
+// Keeps a picture that was not what the test expected, for looking at, and
+// says where.
 inline std::string keepPicture(const Image& image)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -23,13 +29,15 @@ inline std::string keepPicture(const Image& image)
     return writePpm(image, path) ? " (picture kept in " + path + ")" : "";
 }
 
-// Waits until the window shows the flag as the view has it.
-inline testing::AssertionResult waitForView(Display* dpy, Window w, const View& want,
+// Waits until the picture shows this view; the picture it showed is left in
+// *picture.
+inline testing::AssertionResult showsWithin(const Grab& grab, const View& want, milliseconds timeout,
                                             Image* picture = nullptr)
 {
     Image last;
-    if (!waitForPicture(
-            dpy, w, [&](const Image& i) { return showsView(i, want); }, milliseconds(5000), &last)) {
+    const bool ok = waitForPicture(
+        grab, [&](const Image& i) { return showsView(i, want); }, timeout, &last);
+    if (!ok) {
         return testing::AssertionFailure()
                << "never showed angToX " << want.angToX << ", angToY " << want.angToY << " at " << want.width
                << " x " << want.height << ": " << probeFlag(last, want).firstMismatch << keepPicture(last);
@@ -40,13 +48,13 @@ inline testing::AssertionResult waitForView(Display* dpy, Window w, const View& 
     return testing::AssertionSuccess();
 }
 
-// As waitForView, and the picture fits no view one degree off on either
-// axis, so the angles are exactly the view's. (Near face-on a degree hardly
-// moves the flag's edges: pin views some 25 to 50 degrees from it.)
-inline testing::AssertionResult waitForExactView(Display* dpy, Window w, const View& want)
+// As showsWithin, and the picture fits no view one degree off on either axis,
+// so the angles are exactly these. (Near face-on a degree hardly moves the
+// flag's edges: pin views some 25 to 60 degrees from it.)
+inline testing::AssertionResult showsExactlyWithin(const Grab& grab, const View& want, milliseconds timeout)
 {
     Image picture;
-    testing::AssertionResult shown = waitForView(dpy, w, want, &picture);
+    testing::AssertionResult shown = showsWithin(grab, want, timeout, &picture);
     if (!shown) {
         return shown;
     }
@@ -63,6 +71,18 @@ inline testing::AssertionResult waitForExactView(Display* dpy, Window w, const V
         }
     }
     return testing::AssertionSuccess();
+}
+
+// The same for a window's own pixels, within five seconds.
+inline testing::AssertionResult waitForView(Display* dpy, Window w, const View& want,
+                                            Image* picture = nullptr)
+{
+    return showsWithin([=] { return grab(dpy, w); }, want, milliseconds(5000), picture);
+}
+
+inline testing::AssertionResult waitForExactView(Display* dpy, Window w, const View& want)
+{
+    return showsExactlyWithin([=] { return grab(dpy, w); }, want, milliseconds(5000));
 }
 
 } // namespace fvtest

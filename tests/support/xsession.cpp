@@ -119,7 +119,8 @@ std::string readAvailable(int fd)
     return out;
 }
 
-// The window's children that are mapped and viewable.
+} // namespace
+
 std::vector<Window> viewableChildren(Display* dpy, Window w)
 {
     std::vector<Window> viewable;
@@ -138,6 +139,8 @@ std::vector<Window> viewableChildren(Display* dpy, Window w)
     }
     return viewable;
 }
+
+namespace {
 
 // The child of the root window that w is, or is in.
 Window topLevel(Display* dpy, Window w)
@@ -192,6 +195,8 @@ void offerFocus(Display* dpy, Window w)
     }
 }
 
+} // namespace
+
 std::string which(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -206,8 +211,6 @@ std::string which(const std::string& name)
     }
     return name;
 }
-
-} // namespace
 
 std::string viewerPath()
 {
@@ -268,7 +271,25 @@ XServer::XServer(int width, int height)
 
 XServer::~XServer()
 {
-    kill();
+    // Ended as a session ends, so that it removes its lock file and socket:
+    // a server killed leaves them for the next server on that number to
+    // clear, and one not run as root (sway's Xwayland, say) cannot.
+    if (dpy_ != nullptr) {
+        XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (Clock::now() >= deadline) {
+                kill();
+                return;
+            }
+            pause();
+        }
+        pid_ = -1;
+    }
 }
 
 void XServer::kill()
@@ -288,6 +309,12 @@ void XServer::kill()
 
 Program::Program(const XServer& x, const std::string& path, const std::vector<std::string>& args,
                  const std::string& argv0)
+    : Program({"DISPLAY=" + x.name()}, path, args, argv0)
+{
+}
+
+Program::Program(const std::vector<std::string>& env, const std::string& path,
+                 const std::vector<std::string>& args, const std::string& argv0)
 {
     int out[2];
     int err[2];
@@ -296,7 +323,7 @@ Program::Program(const XServer& x, const std::string& path, const std::vector<st
     }
     std::vector<std::string> argv{argv0.empty() ? path : argv0};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = spawn(path, argv, {"DISPLAY=" + x.name()}, {-1, out[1], err[1]});
+    pid_ = spawn(path, argv, env, {-1, out[1], err[1]});
     close(out[1]);
     close(err[1]);
     outFd_ = out[0];
@@ -519,9 +546,15 @@ Image grab(Display* dpy, Window w)
 bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image&)>& done,
                     milliseconds timeout, Image* last)
 {
+    return waitForPicture([dpy, w] { return grab(dpy, w); }, done, timeout, last);
+}
+
+bool waitForPicture(const std::function<Image()>& grab, const std::function<bool(const Image&)>& done,
+                    milliseconds timeout, Image* last)
+{
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        Image image = grab(dpy, w);
+        Image image = grab();
         const bool ok = image.width > 0 && done(image);
         if (last != nullptr) {
             *last = std::move(image);

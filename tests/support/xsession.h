@@ -31,6 +31,9 @@ constexpr Window noWindow = 0;
 // The viewer's executable: $FLAG_VIEWER_BIN if set, else the one this build made.
 std::string viewerPath();
 
+// The program of this name on the PATH, or the name itself when none is found.
+std::string which(const std::string& name);
+
 // Xvfb on a free display number, with one screen of the given size.
 class XServer {
   public:
@@ -66,6 +69,11 @@ class Program {
   public:
     Program(const XServer& x, const std::string& path, const std::vector<std::string>& args = {},
             const std::string& argv0 = {});
+    // Started with these additions to the test's environment ("NAME=value"),
+    // for a server the test did not start itself: DISPLAY and what else its
+    // clients need.
+    Program(const std::vector<std::string>& env, const std::string& path,
+            const std::vector<std::string>& args = {}, const std::string& argv0 = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -114,6 +122,8 @@ struct Geometry {
 // it holds: Wine draws into a child window, inside a frame of its own when it
 // manages its windows itself.
 Window findWindow(Display* dpy, const std::string& title, milliseconds timeout = milliseconds(10000));
+// The window's children that are mapped and viewable.
+std::vector<Window> viewableChildren(Display* dpy, Window w);
 // The title of the top-level window that w is, or is in.
 std::string windowTitle(Display* dpy, Window w);
 Geometry windowGeometry(Display* dpy, Window w);
@@ -131,6 +141,10 @@ Image grabRect(Display* dpy, Window w, int x, int y, int width, int height);
 // is left in *last. Pictures change only when the program has drawn, so tests
 // poll instead of sleeping.
 bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image&)>& done,
+                    milliseconds timeout = milliseconds(5000), Image* last = nullptr);
+// The same, for a picture read some other way: a window as a compositor
+// shows it, say.
+bool waitForPicture(const std::function<Image()>& grab, const std::function<bool(const Image&)>& done,
                     milliseconds timeout = milliseconds(5000), Image* last = nullptr);
 
 // Input through XTest. Positions are in the window's own pixels.

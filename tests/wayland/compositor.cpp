@@ -159,9 +159,9 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
         uid_ = nobody->uid;
         gid_ = nobody->gid;
         const fs::path handed[] = {dir_, runtime_, dir_ / "home"};
-        const auto refused = std::find_if(std::begin(handed), std::end(handed), [this](const fs::path& p) {
-            return chown(p.c_str(), uid_, gid_) != 0;
-        });
+        const auto* const refused =
+            std::find_if(std::begin(handed), std::end(handed),
+                         [this](const fs::path& p) { return chown(p.c_str(), uid_, gid_) != 0; });
         if (refused != std::end(handed)) {
             throw std::runtime_error("cannot hand " + refused->string() + " to nobody");
         }

@@ -170,7 +170,7 @@ class Session : public testing::TestWithParam<Shell> {
         const Point start = route.front();
         const Point entry[] = {
             {start.x + 12, start.y + 9}, {start.x + 6, start.y + 4}, {start.x + 2, start.y + 1}, start};
-        const auto missed =
+        const auto* const missed =
             std::find_if(std::begin(entry), std::end(entry), [&](Point at) { return !reached(at, 0); });
         if (missed != std::end(entry)) {
             return lost("pointer", *missed);

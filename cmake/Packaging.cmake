@@ -83,9 +83,10 @@ else()
     set(CPACK_GENERATOR ZIP)
 endif()
 set(CPACK_STRIP_FILES ON)
-# Directories as dpkg expects them, whatever the umask of the one who builds.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Modes and times the same whoever builds (CPack's own setting for the
+# directories' modes, CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, leaves
+# those of its staging tree to the umask), and the .deb's changelog.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStage.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -38,11 +38,12 @@ flag_viewer_need() {
 FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
 
 # What checking the installed files and the Debian package takes: the
-# validators (desktop-file-validate, appstreamcli, man, hardening-check),
-# dpkg-shlibdeps for the package's dependencies, the PNG icons' renderer, and
-# xwininfo for the unpacked viewer's window; clang for the second compiler.
+# validators (desktop-file-validate, appstreamcli, man, hardening-check,
+# lintian), dpkg-shlibdeps for the package's dependencies, the PNG icons'
+# renderer, and xwininfo for the unpacked viewer's window; clang for the
+# second compiler.
 FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscripts dpkg-dev file
-    librsvg2-bin x11-utils clang)
+    librsvg2-bin x11-utils clang lintian)
 
 # What the benchmarks take besides the tests' X harness: XDamage to see a
 # frame arrive, Google Benchmark, callgrind, and gnuplot for the plot.
@@ -60,6 +61,18 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 # xwininfo for the Wine session's own display, objdump for the exe's imports
 # and icoutils' wrestool for its resources.
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils)
+
+# What ./build.sh release takes besides each platform's build: dpkg-shlibdeps
+# for the .deb's dependencies and rsvg-convert for its icons, git for the
+# commit's time and source, and strip-nondeterminism for the zip's entries.
+FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev librsvg2-bin git strip-nondeterminism)
+
+# What checking that two release builds give the same bytes takes:
+# diffoscope to show what differs (its minimal package; its recommends are
+# the tools for every other kind of file, of which zipinfo from unzip is the
+# one the release's files need), faketime for the later build's clock,
+# localedef and its sources (locales) for the other locale, and the time zones.
+FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES=(diffoscope-minimal unzip faketime locales tzdata git)
 
 # What building the web page takes: Debian's emscripten (its own clang and
 # prebuilt libraries, and node for its JavaScript passes), CMake, and

@@ -82,7 +82,12 @@ elseif(WIN32)
 else()
     set(CPACK_GENERATOR ZIP)
 endif()
-set(CPACK_STRIP_FILES ON)
+# A Windows exe is linked without its symbols already (Windows.cmake), and
+# MinGW-w64's strip would stamp it with the time it runs at, not
+# SOURCE_DATE_EPOCH as the linker does.
+if(NOT WIN32)
+    set(CPACK_STRIP_FILES ON)
+endif()
 # Modes and times the same whoever builds (CPack's own setting for the
 # directories' modes, CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, leaves
 # those of its staging tree to the umask), and the .deb's changelog.

@@ -16,6 +16,7 @@
 # Prints the folder, then each file with its size in bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/deps.sh
 . tools/deps.sh
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" "${FLAG_VIEWER_RELEASE_PACKAGES[@]}"
 
@@ -57,10 +58,10 @@ cmake --build "$linux" --parallel "$(nproc)" >/dev/null
 cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 debs=("$linux"/package/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || {
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
     say "cpack made no single .deb: ${debs[*]}"
     exit 1
-}
+fi
 cp "${debs[0]}" "$out/"
 
 say "the Windows installer and zip"

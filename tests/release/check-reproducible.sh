@@ -36,6 +36,7 @@ rm -rf "$keep"
 # machine lacks is compiled there from the sources of Debian's locales.
 locale_env=()
 if ! locale -a 2>/dev/null | grep -qix 'en_US.utf-\?8'; then
+    mkdir -p "$tmp/locale"
     localedef -i en_US -f UTF-8 "$tmp/locale/en_US.UTF-8" 2>/dev/null || [ -d "$tmp/locale/en_US.UTF-8" ] ||
         fail "localedef could not make en_US.UTF-8 (Debian: locales)"
     locale_env=(LOCPATH="$tmp/locale")

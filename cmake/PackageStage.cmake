@@ -1,11 +1,11 @@
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the tree it has installed for one
 # package, before it archives it, with CPackConfig.cmake's variables: the
-# tree is made the same whoever builds it, and the .deb gets its changelog.
+# tree's modes are made the same whoever builds it, and the .deb gets its
+# changelog.
 #
 # CPack itself takes every file's time in its archives from SOURCE_DATE_EPOCH,
 # but the modes from the tree, where the directories it creates follow the
-# umask; and NSIS keeps each file's own time in the installer (makensis reads
-# no SOURCE_DATE_EPOCH), which install() left as the time it was built.
+# umask.
 
 set(stage ${CPACK_TEMPORARY_DIRECTORY})
 
@@ -27,15 +27,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     execute_process(COMMAND gzip -9nf ${doc}/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
+# Directories and programs 0755, every other file 0644, as dpkg and unzip
+# expect them.
 if(CMAKE_HOST_UNIX)
-    # Directories and programs 0755, every other file 0644, as dpkg and
-    # unzip expect them.
     execute_process(COMMAND chmod -R u=rwX,go=rX ${stage} COMMAND_ERROR_IS_FATAL ANY)
-    # Every file the same time, not merely none later: a file of the
-    # checkout keeps the time it was checked out at, earlier or later than
-    # the commit.
-    if(DEFINED ENV{SOURCE_DATE_EPOCH})
-        execute_process(COMMAND find ${stage} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
-            COMMAND_ERROR_IS_FATAL ANY)
-    endif()
 endif()

@@ -88,9 +88,9 @@ endif()
 if(NOT WIN32)
     set(CPACK_STRIP_FILES ON)
 endif()
-# Modes and times the same whoever builds (CPack's own setting for the
-# directories' modes, CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, leaves
-# those of its staging tree to the umask), and the .deb's changelog.
+# The staging tree's modes the same whatever the umask (CPack's own setting,
+# CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, leaves the directories it
+# creates to the umask), and the .deb's changelog.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStage.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -73,6 +73,16 @@ contents)
          END { exit bad }' "$pkg_tmp/contents" || fail "package contents"
     grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$pkg_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
     ;;
+lintian)
+    command -v lintian >/dev/null || fail "no lintian (Debian: lintian)"
+    # The licence is the owners' to choose: until they do, the package has
+    # no copyright file. Any other error fails; warnings are shown.
+    status=0
+    lintian --fail-on error --suppress-tags no-copyright-file --tag-display-limit 0 "$deb" \
+        2>"$pkg_tmp/lintian.err" || status=$?
+    grep -v 'running with root privileges is not recommended' "$pkg_tmp/lintian.err" >&2 || true
+    [ "$status" -eq 0 ] || fail "lintian: errors in $deb (status $status)"
+    ;;
 hardening)
     pkg_hardening "$root/usr/bin/flag-viewer" "$cxx"
     ;;

@@ -65,11 +65,13 @@ contents)
         usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/flag-viewer.1.gz; do
         grep -q " \./$f\$" "$pkg_tmp/contents" || fail "not in the package: $f"
     done
-    # Everything under /usr, owned by root, the program executable by all and
-    # nothing writable by others.
+    # Everything under /usr, owned by root, the program executable by all,
+    # nothing writable by others, and every directory 0755 whatever the umask
+    # of whoever built the package.
     awk '$6 != "./" && $6 !~ /^\.\/usr\// { print "outside /usr: " $6; bad = 1 }
          $2 != "root/root" { print "not root-owned: " $6; bad = 1 }
          substr($1, 9, 1) == "w" { print "writable by all: " $6; bad = 1 }
+         substr($1, 1, 1) == "d" && $1 != "drwxr-xr-x" { print "directory not 0755: " $6; bad = 1 }
          END { exit bad }' "$pkg_tmp/contents" || fail "package contents"
     grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$pkg_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
     ;;

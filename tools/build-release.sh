@@ -85,8 +85,9 @@ tar --create --file=- --directory="$trees" --format=gnu --sort=name --mtime="@$S
 
 say "the source"
 source=flag-viewer-$version
-# The archive's modes and line ends as git keeps them, whatever the
-# builder's git configuration says.
+# Files 0644 or 0755 as git has them, and their line ends as committed,
+# whatever the builder's git configuration says (tar.umask's default would
+# leave them group-writable).
 git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$source/" HEAD |
     gzip -9n >"$out/$source.tar.gz"
 

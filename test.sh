@@ -58,18 +58,21 @@ build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
-stage "the Linux builds and the Windows exe, installer and zip"
+stage "the Linux builds and the release's artifacts"
 # The benchmarks are built too, so that both compilers and the analysers see
 # them; only the smoke run below runs them.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_BUILD_BENCH=ON \
     -DFLAG_VIEWER_WERROR="$werror" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-# Windows: flag-viewer.exe cross-built with MinGW-w64, with its installer and
-# zip (./build.sh windows); told where the exe is, the test build tests it
-# under Wine too (windows.*), in the ctest run below.
+# Every artifact of a release (./build.sh release): the .deb, the Windows
+# installer and zip with flag-viewer.exe cross-built by MinGW-w64, the site and
+# the source. Told their folder, the test build checks that .deb and tests the
+# installer, the zip and the exe in it under Wine (windows.*), in the ctest
+# runs below; the web tests test the site as it unpacks.
 flag_viewer_need "${FLAG_VIEWER_WINDOWS_TEST_PACKAGES[@]}"
-windows_exe=$(./build.sh windows | sed -n 1p)
-cmake -S . -B "$build" -DFLAG_VIEWER_WINDOWS_EXE="$PWD/$windows_exe" >/dev/null
+./build.sh release
+release=$PWD/build/release
+cmake -S . -B "$build" -DFLAG_VIEWER_RELEASE_DIR="$release" >/dev/null
 
 cmake --build "$build" --parallel "$(nproc)"
 
@@ -90,17 +93,21 @@ ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 18
     --repeat until-pass:2
 
 # --- The web page ------------------------------------------------------------
-# Built by emscripten (./build.sh web) and tested in three browser engines
-# (tests/web): Debian's headless Chromium, and Firefox ESR and WebKitGTK each
-# on an Xvfb of its own, from a test build of its own that is given the page's
-# folder and builds only what those tests run: the pictures' judge and the npm
-# driver.
-stage "the web page's build and tests"
+# Built by emscripten for the release (./build.sh release, as ./build.sh web
+# builds it) and tested, unpacked from the release's tarball, in three browser
+# engines (tests/web): Debian's headless Chromium, and Firefox ESR and
+# WebKitGTK each on an Xvfb of its own, from a test build of its own that is
+# given the page's folder and builds only what those tests run: the pictures'
+# judge and the npm driver.
+stage "the web page's tests"
 flag_viewer_need "${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev
-./build.sh web >/dev/null
+web_site=build/test-web-site
+rm -rf "$web_site"
+mkdir -p "$web_site"
+tar -xzf "$release"/flag-viewer-*-web.tar.gz -C "$web_site"
 web_build=${FLAG_VIEWER_WEB_TEST_BUILD:-build/test-web}
 cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR=build/web
+    -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(echo "$web_site"/flag-viewer-*-web)"
 cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag-viewer-web-test-driver
 # Firefox's and WebKit's drivers deliver the frames test's burst of 1000 moves
 # at about one a millisecond, so it draws 50 to 80 frames against its limit of
@@ -109,6 +116,13 @@ cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag
 ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$' \
     --repeat until-pass:2
 # --- end of the web page -----------------------------------------------------
+
+# Two more release builds, each from a fresh clone of the commit, in another
+# path, time zone, locale and umask and on a clock a day ahead, must give the
+# same bytes; diffoscope shows any difference.
+stage "the release's reproducibility"
+flag_viewer_need "${FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES[@]}"
+tests/release/check-reproducible.sh
 
 stage "static analysis"
 static_analysis "$build"

@@ -82,10 +82,16 @@ elseif(WIN32)
 else()
     set(CPACK_GENERATOR ZIP)
 endif()
-set(CPACK_STRIP_FILES ON)
-# Directories as dpkg expects them, whatever the umask of the one who builds.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# A Windows exe is linked without its symbols already (Windows.cmake), and
+# MinGW-w64's strip would stamp it with the time it runs at, not
+# SOURCE_DATE_EPOCH as the linker does.
+if(NOT WIN32)
+    set(CPACK_STRIP_FILES ON)
+endif()
+# The staging tree's modes the same whatever the umask (CPack's own setting,
+# CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, leaves the directories it
+# creates to the umask), and the .deb's changelog.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStage.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -35,3 +35,10 @@ endif()
 # A 64-bit installer for a 64-bit program: it needs no 32-bit Windows layer
 # (WoW64) to run, and sees the 64-bit registry and Program Files.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+
+# The installer keeps no file's time, so that it is the same from one build
+# to the next: NSIS would store each file's own (makensis reads no
+# SOURCE_DATE_EPOCH), and CPack writes one of them, its page's
+# NSIS.InstallOptions.ini, at the time it runs. Installed files get the time
+# of the install instead.
+string(APPEND CPACK_NSIS_DEFINES "\nSetDateSave off")

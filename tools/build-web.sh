@@ -23,8 +23,9 @@ case "${1:-}" in
 *) echo "usage: $0 [--with-baseline]" >&2; exit 2 ;;
 esac
 
-build=build/web-build
-site=build/web
+# Both relative to the checkout; the release builds its own elsewhere.
+build=${FLAG_VIEWER_WEB_BUILD:-build/web-build}
+site=${FLAG_VIEWER_WEB_SITE:-build/web}
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 

@@ -39,11 +39,12 @@ flag_viewer_need() {
 FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
 
 # What checking the installed files and the Debian package takes: the
-# validators (desktop-file-validate, appstreamcli, man, hardening-check),
-# dpkg-shlibdeps for the package's dependencies, the PNG icons' renderer, and
-# xwininfo for the unpacked viewer's window; clang for the second compiler.
+# validators (desktop-file-validate, appstreamcli, man, hardening-check,
+# lintian), dpkg-shlibdeps for the package's dependencies, the PNG icons'
+# renderer, and xwininfo for the unpacked viewer's window; clang for the
+# second compiler.
 FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscripts dpkg-dev file
-    librsvg2-bin x11-utils clang)
+    librsvg2-bin x11-utils clang lintian)
 
 # What the benchmarks take besides the tests' X harness: XDamage to see a
 # frame arrive, Google Benchmark, callgrind, and gnuplot for the plot.
@@ -63,6 +64,18 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 # MinGW-w64's g++ for the small Windows program that tells it of a new DPI.
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils python3
     g++-mingw-w64-x86-64-win32)
+
+# What ./build.sh release takes besides each platform's build: dpkg-shlibdeps
+# for the .deb's dependencies and rsvg-convert for its icons, git for the
+# commit's time and source, and strip-nondeterminism for the zip's entries.
+FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev librsvg2-bin git strip-nondeterminism)
+
+# What checking that two release builds give the same bytes takes:
+# diffoscope to show what differs (its minimal package; its recommends are
+# the tools for every other kind of file, of which zipinfo from unzip is the
+# one the release's files need), faketime for the later build's clock,
+# localedef and its sources (locales) for the other locale, and the time zones.
+FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES=(diffoscope-minimal unzip faketime locales tzdata git)
 
 # What building the web page takes: Debian's emscripten (its own clang and
 # prebuilt libraries, and node for its JavaScript passes), CMake, and

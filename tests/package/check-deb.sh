@@ -65,13 +65,25 @@ contents)
         usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/flag-viewer.1.gz; do
         grep -q " \./$f\$" "$pkg_tmp/contents" || fail "not in the package: $f"
     done
-    # Everything under /usr, owned by root, the program executable by all and
-    # nothing writable by others.
+    # Everything under /usr, owned by root, the program executable by all,
+    # nothing writable by others, and every directory 0755 whatever the umask
+    # of whoever built the package.
     awk '$6 != "./" && $6 !~ /^\.\/usr\// { print "outside /usr: " $6; bad = 1 }
          $2 != "root/root" { print "not root-owned: " $6; bad = 1 }
          substr($1, 9, 1) == "w" { print "writable by all: " $6; bad = 1 }
+         substr($1, 1, 1) == "d" && $1 != "drwxr-xr-x" { print "directory not 0755: " $6; bad = 1 }
          END { exit bad }' "$pkg_tmp/contents" || fail "package contents"
     grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$pkg_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
+    ;;
+lintian)
+    command -v lintian >/dev/null || fail "no lintian (Debian: lintian)"
+    # The licence is the owners' to choose: until they do, the package has
+    # no copyright file. Any other error fails; warnings are shown.
+    status=0
+    lintian --fail-on error --suppress-tags no-copyright-file --tag-display-limit 0 "$deb" \
+        2>"$pkg_tmp/lintian.err" || status=$?
+    grep -v 'running with root privileges is not recommended' "$pkg_tmp/lintian.err" >&2 || true
+    [ "$status" -eq 0 ] || fail "lintian: errors in $deb (status $status)"
     ;;
 hardening)
     pkg_hardening "$root/usr/bin/flag-viewer" "$cxx"

@@ -86,8 +86,13 @@ function serve(dir) {
       return;
     }
     if (offline) {
-      // As a server that is gone: the connection is cut, unanswered.
-      problems.push(`asked for with the site offline, so not kept by its service worker: ${request.method} ${name}`);
+      // As a server that is gone: the connection is cut, unanswered. The
+      // browser's own check for a new service worker (which says so in its
+      // Service-Worker header) is for the network alone, and leaves the kept
+      // one in charge when it fails; anything else should have been kept.
+      if (request.headers['service-worker'] !== 'script') {
+        problems.push(`asked for with the site offline, so not kept by its service worker: ${request.method} ${name}`);
+      }
       request.socket.destroy();
       return;
     }

@@ -145,9 +145,18 @@ class Viewer {
     return this.tab.evaluate(fn, ...args);
   }
 
+  // Reads read() as poll does, until done(value) or until the page has a
+  // problem; fails at once with the problems, and resolves to the last value.
+  async pollPage(read, done, timeout, waitingFor) {
+    const { value, problems } = await poll(async () => ({ value: await read(), problems: await this.problems() }),
+      (state) => done(state.value) || state.problems.length > 0, timeout);
+    assert.deepEqual(problems, [], `[${this.engine}] the page had problems while waiting for ${waitingFor}`);
+    return value;
+  }
+
   // Waits until fn, run in the page, returns something true; resolves to it.
   async waitFor(fn, timeout = pictureTimeout) {
-    const value = await poll(() => this.evaluate(fn), Boolean, timeout);
+    const value = await this.pollPage(() => this.evaluate(fn), Boolean, timeout, fn);
     assert.ok(value, `[${this.engine}] timed out after ${timeout} ms waiting for ${fn}`);
     return value;
   }
@@ -162,12 +171,9 @@ class Viewer {
   // of the page; fails at once, with the reason, if the page has a problem
   // meanwhile (its registration failing, say).
   async workerReady() {
-    const state = await poll(async () => ({
-      problems: await this.problems(),
-      ready: await this.evaluate(() => navigator.serviceWorker.controller !== null),
-    }), ({ problems, ready }) => ready || problems.length > 0);
-    assert.deepEqual(state.problems, [], `[${this.engine}] the page had problems before its service worker took charge`);
-    assert.ok(state.ready, `[${this.engine}] the page's service worker never took charge of it`);
+    const ready = await this.pollPage(() => this.evaluate(() => navigator.serviceWorker.controller !== null),
+      Boolean, pictureTimeout, 'its service worker to take charge');
+    assert.ok(ready, `[${this.engine}] the page's service worker never took charge of it`);
   }
 
   title() {
@@ -345,8 +351,10 @@ class Viewer {
   // differs in a hundred judged pixels or so: there a picture pins the angles
   // to within a degree, and the tests that count degrees turn the flag there.
   async expectView(angToX, angToY, timeout = pictureTimeout) {
-    const verdict = await poll(async () => judge(await this.picture(), { angToX, angToY }), (v) => v.ok, timeout);
-    assert.ok(verdict.ok, `[${this.engine}] the canvas never showed angToX ${angToX}, angToY ${angToY}: ${verdict.report}`);
+    const view = `angToX ${angToX}, angToY ${angToY}`;
+    const verdict = await this.pollPage(async () => judge(await this.picture(), { angToX, angToY }), (v) => v.ok,
+      timeout, view);
+    assert.ok(verdict.ok, `[${this.engine}] the canvas never showed ${view}: ${verdict.report}`);
   }
 
   // After input that must change nothing: a frame is drawn, and it shows view.
@@ -413,7 +421,8 @@ function judge(picture, { angToX, angToY }, { quad = false } = {}) {
 // resolves to { dir, server, close }.
 async function siteOfItsOwn() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-site-'));
-  fs.cpSync(site, dir, { recursive: true });
+  // The folder itself, where the name given is a link to it.
+  fs.cpSync(fs.realpathSync(site), dir, { recursive: true });
   const server = await serve(dir);
   return {
     dir,

@@ -16,14 +16,14 @@ const { startXvfb } = require('../xvfb.js');
 // and keyboard (support.js names each).
 const capabilities = {
   touch: 'WebKitWebDriver has no touch actions for WebKitGTK',
-  deviceScale: 'WebKitGTK\'s driver cannot set a device scale',
+  deviceScale: 'WebKitWebDriver has no command for it, and MiniBrowser keeps the screen\'s',
   // WebKit's WebDriver turns each Actions command into a change of which keys
   // are down, so a down of a key already down sends nothing, and no other
   // trusted input reaches the page.
   autoRepeat: 'WebKitWebDriver sends no keydown for a key already down',
   elementPictures: 'WebKitGTK pictures a WebGL canvas black, but its whole page right',
   scriptBehind: 'WebKitWebDriver runs script only in the tab in front',
-  phoneEmulation: 'WebKitGTK\'s driver emulates no phone',
+  phoneEmulation: 'WebKitWebDriver has no device emulation',
   touchCancel: 'WebKitWebDriver has no touch actions for WebKitGTK',
   appManifest: 'MiniBrowser installs no web apps, and its driver reads no manifest',
 };

@@ -109,12 +109,7 @@ web_build=${FLAG_VIEWER_WEB_TEST_BUILD:-build/test-web}
 cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
     -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(echo "$web_site"/flag-viewer-*-web)"
 cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag-viewer-web-test-driver
-# Firefox's and WebKit's drivers deliver the frames test's burst of 1000 moves
-# at about one a millisecond, so it draws 50 to 80 frames against its limit of
-# 100, and once in some eight full runs here a busy machine pushed it over. A
-# web test that fails is run once more; one that fails twice fails the run.
-ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$' \
-    --repeat until-pass:2
+ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$'
 # --- end of the web page -----------------------------------------------------
 
 # Two more release builds, each from a fresh clone of the commit, in another

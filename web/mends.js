@@ -3,21 +3,86 @@
 // with --js-library.
 //
 // Emscripten reads this file after its own libraries, into the same table of
-// library symbols, when it links the page; no generated file is touched. Each
-// mend of a function keeps emscripten's own definition under the name
-// upstream_<name> and puts a small function in front of it, so emscripten's
-// code is neither copied nor edited, and each such mend does no harm once a
-// later emscripten has closed the gap itself. The motion handler is the one
-// piece replaced whole (at the end), as it is not a library function.
+// library symbols, when it links the page; no generated file is touched.
+//
+// A mend of a library function keeps emscripten's own definition under the
+// name upstream_<name> and puts a small function in front of it (mend, below),
+// so emscripten's code is neither copied nor edited, and each such mend does
+// no harm once a later emscripten has closed the gap itself. Four pieces are
+// not library functions but methods of the state objects GLUT and Browser,
+// which glutInit adds to the window as listeners or GLUT's handlers call by
+// name, and are set in those objects themselves:
+// - GLUT.onMousemove, replaced whole: it hands the motion callbacks the
+//   position before the event, having read the event's own in its middle,
+//   where nothing run before or after it can change what it hands on;
+// - Browser.calculateMouseEvent, replaced whole: all it does is set the
+//   pointer's position and movement, and each is computed here in other
+//   units (CSS pixels, not the drawing buffer's), so that anything run after
+//   it would have to compute every one of them again;
+// - GLUT.touchHandler, emptied: glutInit adds it to the window, where a
+//   touch's listener is passive and cannot cancel the touch, and it makes
+//   mouse events of its own from each touch; the canvas's own listener takes
+//   the touches instead, and anything left here would take each a second time;
+// - GLUT.onKeydown, kept, and put behind a function of its own as a mend of
+//   a function is, which hands it Tab with a default it cannot cancel.
+// The first three override whatever a later emscripten ships under their
+// names, a fix of its own there included. Every internal of emscripten's that the mends rely on is checked here as
+// the page is linked (relies and does, below), so that one a later
+// emscripten has renamed, dropped or changed fails the build, by name,
+// rather than linking a page that quietly misbehaves.
 (function () {
   var library = LibraryManager.library;
   var mends = {};
+
+  function fail(what) {
+    throw new Error('web/mends.js: ' + what + '; the web glue relies on it, and needs mending for this emscripten');
+  }
+
+  // Each of names is a member of emscripten's owner, named ownerName.
+  function relies(owner, ownerName, names) {
+    names.forEach(function (name) {
+      if (!owner || !(name in owner)) {
+        fail('emscripten has no ' + ownerName + '.' + name);
+      }
+    });
+  }
+
+  // Emscripten's code named codeName (a function, or code it runs as it
+  // starts) still does what pattern finds in its source, which said says.
+  function does(code, codeName, pattern, said) {
+    if (code === undefined || !pattern.test(String(code))) {
+      fail('emscripten\'s ' + codeName + ' no longer ' + said);
+    }
+  }
+
+  relies(library.$GLUT, 'GLUT', ['onMousemove', 'touchHandler', 'onKeydown', 'saveModifiers', 'buttons',
+    'mouseFunc', 'motionFunc', 'passiveMotionFunc', 'keyboardFunc']);
+  relies(library, 'its library', ['$GLUT__deps']);
+  relies(library.$Browser, 'Browser', ['calculateMouseEvent', 'mouseX', 'mouseY', 'mouseMovementX',
+    'mouseMovementY', 'createContext', 'moduleContextCreatedCallbacks', 'mainLoop']);
+  relies(library.$GLImmediate, 'GLImmediate', ['rendererComponents', 'COLOR', 'VERTEX', 'mode']);
+  relies(library.$GL, 'GL', ['makeContextCurrent', 'registerContext', 'deleteContext']);
+  // GL.currentContext is no declared member of GL's: it is set (or set null)
+  // as a context is made current, to the record registerContext makes.
+  does(library.$GL.makeContextCurrent, 'GL.makeContextCurrent', /GL\.currentContext\s*=/,
+    'keeps the current context in GL.currentContext');
+  does(library.$GL.registerContext, 'GL.registerContext', /handle\s*:[^]*attributes\s*:/,
+    'records each context\'s handle and the attributes it was asked for');
+  does(library.$Browser.mainLoop.runIter, 'Browser.mainLoop.runIter', /Module\[['"]preMainLoop['"]\]\(\)/,
+    'asks Module.preMainLoop before each frame whether to draw it');
+  does(library.$Browser.createContext, 'Browser.createContext', /Module\.ctx\b/,
+    'keeps the context it made in Module.ctx, to hand back instead of making another');
+  does(library.$GLImmediate__postset, 'GLImmediate\'s start-up', /moduleContextCreatedCallbacks[^]*GLImmediate\.init\(\)/,
+    'starts the emulation afresh on each new context');
 
   // Emscripten's definition of a function, kept as $upstream_<name> with its
   // dependencies, and the mend's own function put in its place. Emscripten's
   // GL functions call one another through emscripten_<name> copies, which
   // are pointed at the mend as well.
   function mend(name, deps, replacement) {
+    if (typeof library[name] != 'function') {
+      fail('emscripten has no library function ' + name);
+    }
     mends['$upstream_' + name] = library[name];
     mends['$upstream_' + name + '__deps'] = library[name + '__deps'] || [];
     [name, 'emscripten_' + name].forEach(function (mended) {
@@ -80,9 +145,8 @@
 
   // GLUT hands the motion callbacks the pointer's previous position, not the
   // one the event reports, so a drag lags one event behind: a single move
-  // turns the flag not at all. GLUT's handler is a method of its state
-  // object, which glutInit registers with the window; this is the same
-  // handler, handing on the new position.
+  // turns the flag not at all. This is the same handler, handing on the new
+  // position.
   library.$GLUT.onMousemove = function (event) {
     var lastX = Browser.mouseX;
     var lastY = Browser.mouseY;
@@ -272,31 +336,46 @@
   // Browsers take a page's WebGL context away when their GPU process
   // restarts, and phones do it to background tabs. While it is lost, no frame
   // is drawn (GL calls on a lost context draw nothing, and the emulation's
-  // shaders would fail); once it is back, everything emscripten made on it is
-  // made again, as glutCreateWindow made it, along with the one piece of
-  // context state the program sets besides the matrices (which the emulation
-  // keeps itself): the clear colour. GLUT then tells the program its size,
-  // as after a reshape, and the frame is drawn again at the same angles.
-  mends.$webContext = {lost: false, clearColour: [0, 0, 0, 0]};
+  // shaders would fail). Once it is back, the window's GL starts over as at
+  // start-up: a context made as glutCreateWindow made it, on which emscripten
+  // makes its own objects again and the emulation starts afresh (its matrices
+  // back to identity: Browser.createContext runs GLImmediate.init for every
+  // new context); the one piece of context state the program sets at start-up
+  // alone, the clear colour, set again; and then, as glutMainLoop does before
+  // the first frame, a reshape at the window's size, in which the program sets
+  // its projection and viewport, and a redisplay, in which it sets its
+  // modelview from its angles. So the frame is drawn again at the same angles.
+  mends.$webContext = {lost: false, clearColour: [0, 0, 0, 0], attributes: null};
   mend('glClearColor', ['$webContext'], function (r, g, b, a) {
     webContext.clearColour = [r, g, b, a];
     upstream_glClearColor(r, g, b, a);
   });
   mends.$watchContext__deps = ['$webContext', '$GL', '$Browser', 'glutReshapeWindow', '$upstream_glClearColor'];
   mends.$watchContext = function (canvas) {
+    if (Module['preMainLoop']) {
+      throw new Error('web/mends.js: the page has a Module.preMainLoop of its own, which the web glue would overwrite');
+    }
     Module['preMainLoop'] = function () {
       return !webContext.lost;
     };
+    // What glutCreateWindow asked of the context it has just made.
+    webContext.attributes = GL.currentContext.attributes;
     canvas.addEventListener('webglcontextlost', function (event) {
       // Without this the browser never gives the context back.
       event.preventDefault();
       webContext.lost = true;
     });
     canvas.addEventListener('webglcontextrestored', function () {
-      var attributes = GL.currentContext.attributes;
-      GL.deleteContext(GL.currentContext.handle);
+      // The lost context let go, if emscripten still has it as its current
+      // one, and Module.ctx too, which Browser.createContext would otherwise
+      // hand back instead of making a new one.
+      if (GL.currentContext) {
+        GL.deleteContext(GL.currentContext.handle);
+      }
       Module.ctx = null;
-      Browser.createContext(canvas, true, true, attributes);
+      if (!Browser.createContext(canvas, true, true, webContext.attributes)) {
+        return;
+      }
       var c = webContext.clearColour;
       upstream_glClearColor(c[0], c[1], c[2], c[3]);
       webContext.lost = false;

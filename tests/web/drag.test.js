@@ -27,7 +27,7 @@ for (const { name, button, route, angToX, angToY } of drags) {
   });
 }
 
-viewerTest('a second button re-anchors the drag, and its release ends it while the first is held', async (viewer) => {
+viewerTest('a second button re-anchors the drag where it is pressed, and its release ends it while the first is held', async (viewer) => {
   await viewer.moveTo(100, 100);
   await viewer.press('left');
   await viewer.moveTo(130, 140);
@@ -36,12 +36,20 @@ viewerTest('a second button re-anchors the drag, and its release ends it while t
   await viewer.moveTo(140, 145);
   await viewer.expectView(45, 40);
   await viewer.release('right');
+  // With the drag ended the pointer moves on, turning nothing, and the second
+  // press comes far from where the drag last turned the flag: from there on
+  // the flag turns by the moves from this press alone.
   await viewer.moveTo(150, 150);
   await viewer.moveTo(240, 60);
+  await viewer.press('right');
+  await viewer.moveTo(250, 70);
+  await viewer.expectView(55, 50);
+  await viewer.release('right');
+  await viewer.moveTo(20, 240);
   await viewer.release('left');
   // The key's frame comes after the moves: had they turned the flag, it would show.
   await viewer.key('ArrowRight');
-  await viewer.expectView(45, 41);
+  await viewer.expectView(55, 51);
 });
 
 viewerTest('space during a drag puts the flag face-on, and the drag goes on from there', async (viewer) => {

@@ -11,9 +11,9 @@ viewerTest('keys and drags work again after another tab was in front', async (vi
   await viewer.turnTo(30, 30);
   const losses = await viewer.focusLosses();
   const other = await viewer.openTabInFront();
-  // Only a tab in front runs WebKit's driver's script: the page there is
-  // asked once it is back whether it lost the focus while it was behind.
-  if (viewer.engine !== 'webkit') {
+  // Where only a tab in front runs the driver's script, the page is asked
+  // once it is back whether it lost the focus while it was behind.
+  if (viewer.can('scriptBehind')) {
     assert.ok(!(await viewer.hasFocus()), 'the page kept the focus');
   }
   await viewer.bringToFront();

@@ -1,14 +1,15 @@
-// Frames on demand: a burst of motion draws far fewer frames than it has
-// events and ends on the exact final picture, and an idle page does nothing.
+// Frames on demand: a burst of motion ends on the exact final picture, each
+// frame drawn in an animation-frame callback of its own however fast the
+// moves come, and an idle page does nothing.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { setTimeout: sleep } = require('node:timers/promises');
-const { describeViewer } = require('./support.js');
+const { describeViewer, poll } = require('./support.js');
 
 const viewerTest = describeViewer();
 
-viewerTest('1000 motion events end on the exact final picture in far fewer frames', async (viewer) => {
+viewerTest('1000 motion events end on the exact final picture, each frame drawn in an animation-frame callback of its own', async (viewer) => {
   const events = 1000;
   await viewer.moveTo(150, 133);
   await viewer.press('left');
@@ -25,15 +26,27 @@ viewerTest('1000 motion events end on the exact final picture in far fewer frame
   await viewer.sweep(moves);
   await viewer.release('left');
   await viewer.expectView(40, 45);
-  const after = await viewer.counts();
-  const frames = after.frames - before.frames;
-  assert.ok(frames >= 1, 'no frame drawn');
-  assert.ok(frames <= events / 10, `${frames} frames for ${events} motion events`);
+  assert.ok((await viewer.counts()).frames > before.frames, 'no frame drawn');
+  // However many moves a driver hands the page between two frames, a frame
+  // drawn straight from a move shows here, from the first such move.
+  await viewer.expectFramesInTurn();
 });
 
 viewerTest('an idle page draws no frame and runs no animation-frame callback for 3 s', async (viewer) => {
-  // The first frame has been drawn; let any frame it asked for go by.
-  await sleep(200);
+  // The first frame has been drawn; whatever it set going ends once the
+  // counts hold still for half a second.
+  const settled = 500;
+  let last = await viewer.counts();
+  let since = Date.now();
+  const still = await poll(async () => {
+    const now = await viewer.counts();
+    if (JSON.stringify(now) !== JSON.stringify(last)) {
+      last = now;
+      since = Date.now();
+    }
+    return Date.now() - since >= settled;
+  }, Boolean);
+  assert.ok(still, `the page never held still for ${settled} ms: ${JSON.stringify(last)}`);
   const before = await viewer.counts();
   await sleep(3000);
   assert.deepEqual(await viewer.counts(), before);

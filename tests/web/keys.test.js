@@ -30,14 +30,7 @@ viewerTest('a held arrow key turns one degree at each auto-repeat', async (viewe
   }
   await viewer.keyUp('ArrowDown');
   await viewer.expectView(42, 35);
-}, {
-  skip: {
-    // WebKit's WebDriver turns each Actions command into a change of which
-    // keys are down, so a down of a key already down sends nothing: it has no
-    // auto-repeat to give, and no other trusted input reaches the page.
-    webkit: 'WebKitWebDriver sends no keydown for a key already down, so no auto-repeat',
-  },
-});
+}, { needs: ['autoRepeat'] });
 
 viewerTest('space puts the flag back face-on', async (viewer) => {
   await viewer.drag('left', [150, 133], [[190, 170]]);

@@ -4,48 +4,26 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { engine, launch, serve } = require('./support.js');
+const { describeViewer } = require('./support.js');
 
-let browser;
-let server;
-before(async () => {
-  server = await serve(process.env.FLAG_VIEWER_WEB_DIR);
-  browser = await launch(engine, { webgl: false });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const viewerTest = describeViewer({ launch: { webgl: false } });
 
-test(`[${engine}] without WebGL a message says what is missing and what to do, and nothing fails`, async () => {
-  const tab = await browser.newTab();
-  try {
-    tab.watch(server.origin);
-    await tab.goto(`${server.origin}/`);
-    // The module has run as far as it can once the page has its title.
-    const deadline = Date.now() + 10000;
-    while ((await tab.title()) !== 'Showing National Flag' && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    const page = await tab.evaluate(() => {
-      const message = document.getElementById('no-webgl');
-      const box = message.getBoundingClientRect();
-      return {
-        webgl: document.createElement('canvas').getContext('webgl') !== null,
-        text: message.innerText,
-        shown: !message.hidden && box.width > 0 && box.height > 0,
-        canvasShown: document.querySelector('canvas').getBoundingClientRect().width > 0,
-        problems: [...(window.flagViewerProblems || [])],
-      };
-    });
-    assert.equal(page.webgl, false, 'the browser gives WebGL after all');
-    assert.ok(page.shown, 'no message is shown');
-    assert.equal(page.canvasShown, false, 'an empty canvas is shown');
-    assert.match(page.text, /WebGL/);
-    assert.match(page.text, /another browser/);
-    assert.deepEqual([...page.problems, ...tab.problems], [], `[${engine}] the page had problems`);
-  } finally {
-    await tab.close();
-  }
-});
+viewerTest('without WebGL a message says what is missing and what to do, and nothing fails', async (viewer) => {
+  // The module has run as far as it can once the page has its title.
+  await viewer.waitFor(() => document.title === 'Showing National Flag');
+  const page = await viewer.evaluate(() => {
+    const message = document.getElementById('no-webgl');
+    const box = message.getBoundingClientRect();
+    return {
+      webgl: document.createElement('canvas').getContext('webgl') !== null,
+      text: message.innerText,
+      shown: !message.hidden && box.width > 0 && box.height > 0,
+    };
+  });
+  const canvas = await viewer.canvas();
+  assert.equal(page.webgl, false, 'the browser gives WebGL after all');
+  assert.ok(page.shown, 'no message is shown');
+  assert.equal(canvas.width, 0, 'an empty canvas is shown');
+  assert.match(page.text, /WebGL/);
+  assert.match(page.text, /another browser/);
+}, { flag: false });

@@ -3,22 +3,14 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { describeViewer, width, height } = require('./support.js');
+const { describeViewer, poll, width, height } = require('./support.js');
 
 const viewerTest = describeViewer();
 
 viewerTest('the first frame shows the flag face-on in a 300 x 266 canvas titled as the window', async (viewer) => {
   assert.equal(await viewer.title(), 'Showing National Flag');
-  const canvas = await viewer.evaluate(() => {
-    const c = document.querySelector('canvas');
-    return {
-    width: c.width,
-    height: c.height,
-    cssWidth: c.getBoundingClientRect().width,
-    cssHeight: c.getBoundingClientRect().height,
-    };
-  });
-  assert.deepEqual(canvas, { width, height, cssWidth: width, cssHeight: height });
+  const canvas = await viewer.canvas();
+  assert.deepEqual({ buffer: canvas.buffer, css: [canvas.width, canvas.height] }, { buffer: [width, height], css: [width, height] });
 });
 
 viewerTest('the canvas has the keyboard focus on load and after a click elsewhere and back', async (viewer) => {
@@ -60,22 +52,34 @@ viewerTest('the page shows at most one line of text, outside the canvas', async 
   assert.ok(!text.overCanvas, 'text over the canvas');
 });
 
-viewerTest('arrow keys and space turn the flag and do not scroll a page too small for it', async (viewer) => {
+viewerTest('arrow keys and space turn the flag, and neither scroll a page too small for it nor keep their default action', async (viewer) => {
+  // A window smaller than the page, which is scrolled to its middle, by the
+  // test, so that every key could scroll it one way or the other.
   await viewer.setViewport(200, 150);
+  const room = await viewer.evaluate(() => {
+    const page = document.documentElement;
+    const spare = [page.scrollWidth - window.innerWidth, page.scrollHeight - window.innerHeight];
+    window.scrollTo(Math.floor(spare[0] / 2), Math.floor(spare[1] / 2));
+    // After GLUT's own listener, which listens first.
+    window.flagViewerKeys = [];
+    window.addEventListener('keydown', (event) => window.flagViewerKeys.push([event.key, event.defaultPrevented]));
+    return spare;
+  });
+  assert.ok(room.every((spare) => spare >= 80), `the page hardly scrolls: ${room} CSS pixels each way`);
   const scrolled = () => viewer.evaluate(() => [window.scrollX, window.scrollY]);
-  const scrollable = await viewer.evaluate(() =>
-    document.documentElement.scrollHeight > window.innerHeight && document.documentElement.scrollWidth > window.innerWidth);
-  assert.ok(scrollable, 'the page fits the window, so nothing could scroll');
-  await viewer.key('ArrowDown', 40);
-  await viewer.key('ArrowRight', 30);
+  const middle = await scrolled();
+  // Each of the keys that turn the flag, every one of which scrolls a page
+  // that lets it.
+  const presses = [['ArrowDown', 40], ['ArrowRight', 30], ['ArrowUp', 1], ['ArrowLeft', 1], [' ', 1], ['ArrowDown', 35], ['ArrowRight', 35]];
+  for (const [key, times] of presses) {
+    const frames = (await viewer.counts()).frames;
+    await viewer.key(key, times);
+    // Once the key's own frame is drawn, a scroll it set going has begun.
+    await poll(() => viewer.counts(), (c) => c.frames > frames);
+    assert.deepEqual(await scrolled(), middle, `[${viewer.engine}] ${JSON.stringify(key)} scrolled the page`);
+  }
+  const kept = await viewer.evaluate(() => window.flagViewerKeys.filter(([, prevented]) => !prevented).map(([key]) => key));
+  assert.deepEqual(kept, [], `[${viewer.engine}] keys that kept their default action`);
   await viewer.setViewport(800, 600);
-  await viewer.expectView(40, 30);
-  await viewer.setViewport(200, 150);
-  assert.deepEqual(await scrolled(), [0, 0]);
-  await viewer.key(' ');
-  await viewer.key('ArrowUp');
-  await viewer.key('ArrowLeft');
-  assert.deepEqual(await scrolled(), [0, 0]);
-  await viewer.setViewport(800, 600);
-  await viewer.expectView(-1, -1);
+  await viewer.expectView(35, 35);
 });

@@ -49,9 +49,6 @@ viewerTest('the policy is in force: an inline script and eval are refused, and t
   const problems = await viewer.problems();
   assert.ok(problems.length > 0 && problems.every((p) => /policy|refused|violat|csp|unsafe-eval|inline/i.test(p)),
     `[${viewer.engine}] ${problems.join('\n')}`);
-  await viewer.evaluate(() => {
-    window.flagViewerProblems.length = 0;
-  });
-  viewer.tab.problems.length = 0;
+  await viewer.forgetProblems();
   await viewer.turnTo(30, 40);
 });

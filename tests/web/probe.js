@@ -1,16 +1,19 @@
 // Put into the viewer's page by the tests' server, before any of the page's
 // own scripts: counts the animation-frame callbacks run and the frames drawn
 // (each frame starts with glClear, which is WebGL's clear), without changing
-// what either does; notes when the callback that drew the first frame ended,
-// in ms from the start of the page's navigation; and keeps whatever the page
-// reports going wrong, for the tests to read.
+// what either does, and where each frame was drawn: a frame drawn outside an
+// animation-frame callback is noted with the event being handled then, and
+// the most frames any one callback drew is kept. It notes when the callback
+// that drew the first frame ended, in ms from the start of the page's
+// navigation, and keeps whatever the page reports going wrong, for the tests
+// to read.
 //
 // It is a file of the page's own origin, not inline code, so that the page's
 // Content-Security-Policy lets it run as it lets the page's own scripts.
 'use strict';
 
 (() => {
-  const counts = { animationFrames: 0, frames: 0, firstFrameAt: null };
+  const counts = { animationFrames: 0, frames: 0, firstFrameAt: null, drawnOutsideCallbacks: [], mostInOneCallback: 0 };
   const problems = [];
   window.flagViewerCounts = counts;
   window.flagViewerProblems = problems;
@@ -24,10 +27,19 @@
     }
   });
 
+  // The frames drawn so far by the animation-frame callback running now, or
+  // null between callbacks.
+  let inCallback = null;
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((time) => {
     counts.animationFrames += 1;
-    callback(time);
+    inCallback = 0;
+    try {
+      callback(time);
+    } finally {
+      counts.mostInOneCallback = Math.max(counts.mostInOneCallback, inCallback);
+      inCallback = null;
+    }
     if (counts.frames > 0 && counts.firstFrameAt === null) {
       counts.firstFrameAt = performance.now();
     }
@@ -39,6 +51,11 @@
     const clear = context.prototype.clear;
     context.prototype.clear = function (mask) {
       counts.frames += 1;
+      if (inCallback === null) {
+        counts.drawnOutsideCallbacks.push(window.event ? window.event.type : 'no event');
+      } else {
+        inCallback += 1;
+      }
       return clear.call(this, mask);
     };
   }

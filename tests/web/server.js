@@ -8,6 +8,10 @@
 // the page caches is the worker's own doing. Any response of 400 or more, and
 // any request for a path outside the site, is a problem of the test that
 // made it.
+//
+// The site can be taken off the network (goOffline) while the tests' own
+// files are still served: the page then has only what its service worker
+// kept, and the probe still counts its problems.
 'use strict';
 
 const fs = require('node:fs/promises');
@@ -49,13 +53,15 @@ function withProbe(html) {
   return html.slice(0, at) + tag + html.slice(at);
 }
 
-// Serves dir; resolves to { origin, problems, served, close }, problems being
-// an array the server adds to and the harness empties between tests, and
-// served the site's files sent so far, each { name, bytes } as on disk.
+// Serves dir; resolves to { origin, problems, served, goOffline, close },
+// problems being an array the server adds to and the harness empties between
+// tests, and served the site's files sent so far, each { name, bytes } as on
+// disk.
 function serve(dir) {
   const root = path.resolve(dir);
   const problems = [];
   const served = [];
+  let offline = false;
   const server = http.createServer(async (request, response) => {
     const answer = (status, type, body) => {
       if (status >= 400) {
@@ -77,6 +83,17 @@ function serve(dir) {
     }
     if (Object.hasOwn(testFiles, name)) {
       answer(200, types['.js'], await fs.readFile(testFiles[name]()));
+      return;
+    }
+    if (offline) {
+      // As a server that is gone: the connection is cut, unanswered. The
+      // browser's own check for a new service worker (which says so in its
+      // Service-Worker header) is for the network alone, and leaves the kept
+      // one in charge when it fails; anything else should have been kept.
+      if (request.headers['service-worker'] !== 'script') {
+        problems.push(`asked for with the site offline, so not kept by its service worker: ${request.method} ${name}`);
+      }
+      request.socket.destroy();
       return;
     }
     const file = path.join(root, name.endsWith('/') ? `${name}index.html` : name);
@@ -104,6 +121,9 @@ function serve(dir) {
         origin: `http://127.0.0.1:${port}`,
         problems,
         served,
+        goOffline() {
+          offline = true;
+        },
         close: () => new Promise((done) => {
           server.closeAllConnections();
           server.close(() => done());

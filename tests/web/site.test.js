@@ -1,15 +1,14 @@
 // The site as a whole: what a first visit loads, weighed gzipped, and the web
-// app manifest with its icons, as Chromium reads them (Page.getAppManifest,
-// Page.getInstallabilityErrors), which is where an installable page's faults
-// show.
+// app manifest with its icons, and as the browser reads them where its driver
+// can ask (Chromium's Page.getAppManifest and Page.getInstallabilityErrors),
+// which is where an installable page's faults show.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const { test } = require('node:test');
-const { describeViewer, engine, firstFrameDrawn, launch, loadPage, serve } = require('./support.js');
+const { describeViewer } = require('./support.js');
 
 const viewerTest = describeViewer();
 const site = process.env.FLAG_VIEWER_WEB_DIR;
@@ -26,33 +25,23 @@ function pngSize(file) {
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 }
 
-// A first visit: a browser of its own, which has seen nothing before.
-test(`[${engine}] a first visit loads at most ${firstVisitBudget} bytes gzipped, the manifest's icons aside`, async () => {
-  const server = await serve(site);
-  const browser = await launch(engine);
-  try {
-    const first = await loadPage(browser, server);
-    await firstFrameDrawn(first);
-    await first.evaluate(() => navigator.serviceWorker.ready.then(() => true));
-    assert.deepEqual(await first.problems(), [], `[${engine}] the page had problems`);
-    await first.close();
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+// A first visit, of a tab that has seen nothing before, to a server that has
+// served nothing before.
+viewerTest(`a first visit loads at most ${firstVisitBudget} bytes gzipped, the manifest's icons aside`, async (viewer) => {
+  await viewer.workerReady();
   const icons = new Set(manifest.icons.map((icon) => `/${icon.src}`));
   // The manifest is weighed whether or not this browser fetched it.
-  const names = new Set([...server.served.map((file) => file.name), '/manifest.webmanifest', '/sw.js']);
+  const names = new Set([...viewer.server.served.map((file) => file.name), '/manifest.webmanifest', '/sw.js']);
   const weights = [...names].filter((name) => !icons.has(name)).map((name) => {
-    const file = path.join(site, name.endsWith('/') ? `${name}index.html` : name);
+    const file = path.join(viewer.site, name.endsWith('/') ? `${name}index.html` : name);
     return [name, zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length];
   });
   const total = weights.reduce((sum, [, bytes]) => sum + bytes, 0);
   for (const name of ['/', '/index.js', '/index.wasm', '/page.js', '/style.css']) {
-    assert.ok(names.has(name), `[${engine}] the first visit did not load ${name}`);
+    assert.ok(names.has(name), `[${viewer.engine}] the first visit did not load ${name}`);
   }
-  assert.ok(total <= firstVisitBudget, `[${engine}] ${total} bytes gzipped: ${JSON.stringify(weights)}`);
-});
+  assert.ok(total <= firstVisitBudget, `[${viewer.engine}] ${total} bytes gzipped: ${JSON.stringify(weights)}`);
+}, { firstVisit: true });
 
 viewerTest('the manifest names the viewer, its standalone display, its colours and its icons at 192 and 512 pixels', async (viewer) => {
   assert.equal(manifest.name, 'Flag Viewer');
@@ -69,13 +58,11 @@ viewerTest('the manifest names the viewer, its standalone display, its colours a
     theme: document.querySelector('meta[name="theme-color"]')?.content,
   }));
   assert.deepEqual(page, { manifest: 'manifest.webmanifest', theme: manifest.theme_color });
-  if (engine === 'chromium') {
-    const cdp = await viewer.tab.page.createCDPSession();
-    const read = await cdp.send('Page.getAppManifest');
-    assert.deepEqual(read.errors, [], 'the manifest as Chromium reads it');
-    await viewer.evaluate(() => navigator.serviceWorker.ready.then(() => true));
-    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-    assert.deepEqual(installabilityErrors, [], 'what keeps the page from being installed');
-    await cdp.detach();
-  }
 });
+
+viewerTest('the browser reads the manifest without errors, and finds nothing that keeps the page from being installed', async (viewer) => {
+  await viewer.workerReady();
+  const { errors, installabilityErrors } = await viewer.tab.appManifest();
+  assert.deepEqual(errors, [], 'the manifest as the browser reads it');
+  assert.deepEqual(installabilityErrors, [], 'what keeps the page from being installed');
+}, { needs: ['appManifest'] });

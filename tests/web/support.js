@@ -21,7 +21,7 @@ const { execFile } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { after, test } = require('node:test');
 const { setTimeout: sleep } = require('node:timers/promises');
 const { serve } = require('./server.js');
 
@@ -35,22 +35,79 @@ const width = 300;
 const height = 266;
 const pictureTimeout = 10000;
 
-// Starts a browser of the engine; resolves to { engine, newTab, close }.
-function launch(name = engine, options = {}) {
+// What a test may need of a browser and its driver beyond loading the page,
+// a picture of it, a mouse and a keyboard. Each engine (engines/*.js) says of
+// each whether it can, or why not; a test that needs what its engine cannot
+// do is skipped, with that reason.
+const capabilityNames = {
+  touch: 'send touches',
+  deviceScale: 'set a device scale',
+  autoRepeat: 'send a held key\'s auto-repeat',
+  elementPictures: 'picture an element rather than the whole page',
+  scriptBehind: 'run script in a tab behind another',
+  phoneEmulation: 'emulate a phone',
+  touchCancel: 'cancel a touch',
+  appManifest: 'read the page\'s manifest as the browser does',
+};
+
+function engineModule(name) {
   if (!engines.includes(name)) {
     throw new Error(`no such browser engine: ${name} (one of ${engines.join(', ')})`);
   }
+  const module = require(`./engines/${name}.js`);
+  const undeclared = Object.keys(capabilityNames).filter((c) => !Object.hasOwn(module.capabilities, c));
+  if (undeclared.length > 0) {
+    throw new Error(`engines/${name}.js does not say whether it can ${undeclared.map((c) => capabilityNames[c]).join(', ')}`);
+  }
+  return module;
+}
+
+// Why the engine cannot do what a test needs (capability names), or null when
+// it can do it all.
+function lacking(name, needs) {
+  const { capabilities } = engineModule(name);
+  const missing = needs.filter((c) => {
+    if (!Object.hasOwn(capabilityNames, c)) {
+      throw new Error(`no such capability: ${c}`);
+    }
+    return capabilities[c] !== true;
+  });
+  return missing.length > 0 ? missing.map((c) => `cannot ${capabilityNames[c]}: ${capabilities[c]}`).join('; ') : null;
+}
+
+// Starts a browser of the engine; resolves to { engine, can, newTab, close },
+// can(capability) telling whether it can do that.
+async function launch(name = engine, options = {}) {
+  const module = engineModule(name);
   // Only the browsers Debian installed: nothing may fetch one of its own.
   process.env.PUPPETEER_SKIP_DOWNLOAD = 'true';
   process.env.SE_OFFLINE = 'true';
-  return require(`./engines/${name}.js`).launch(options);
+  const browser = await module.launch(options);
+  browser.can = (capability) => lacking(name, [capability]) === null;
+  return browser;
 }
 
-// The canvas's box in the page (CSS pixels of the viewport) and the page's
-// device pixel ratio, for pictures of it.
+// Reads read() every 20 ms until done(value), or until timeout ms have passed;
+// resolves to the last value read, done or not, for the caller to judge.
+async function poll(read, done, timeout = pictureTimeout) {
+  const deadline = Date.now() + timeout;
+  let value = await read();
+  while (!done(value) && Date.now() < deadline) {
+    await sleep(20);
+    value = await read();
+  }
+  return value;
+}
+
+// The canvas's box in the page (CSS pixels of the viewport), its drawing
+// buffer's size and the page's device pixel ratio.
 function canvasBox() {
-  const r = document.querySelector('canvas').getBoundingClientRect();
-  return { x: r.left, y: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio };
+  const canvas = document.querySelector('canvas');
+  const r = canvas.getBoundingClientRect();
+  return {
+    x: r.left, y: r.top, width: r.width, height: r.height,
+    buffer: [canvas.width, canvas.height], ratio: window.devicePixelRatio,
+  };
 }
 
 // One loaded page of the viewer in a tab of browser, with what went wrong on
@@ -65,12 +122,22 @@ class Viewer {
     tab.watch(server.origin);
   }
 
-  // Loads the page, its frames counted and its problems kept by the probe.
+  // Whether the browser can do what a test may need (capabilityNames).
+  can(capability) {
+    return this.browser.can(capability);
+  }
+
+  // Loads the page, its frames counted and its problems kept by the probe;
+  // a page loaded before in the tab, whose probe goes with it, is judged
+  // first (expectNoProblems).
   async open() {
+    if (this.box) {
+      await this.expectNoProblems();
+    }
     await this.tab.goto(`${this.server.origin}/`);
     const probed = await this.evaluate(() => typeof window.flagViewerCounts === 'object');
     assert.ok(probed, 'the page runs without the tests\' probe');
-    this.box = await this.evaluate(canvasBox);
+    this.box = await this.canvas();
   }
 
   // Runs fn in the page with args (each one JSON); resolves to what it returns.
@@ -78,19 +145,35 @@ class Viewer {
     return this.tab.evaluate(fn, ...args);
   }
 
+  // Reads read() as poll does, until done(value) or until the page has a
+  // problem; fails at once with the problems, and resolves to the last value.
+  async pollPage(read, done, timeout, waitingFor) {
+    const { value, problems } = await poll(async () => ({ value: await read(), problems: await this.problems() }),
+      (state) => done(state.value) || state.problems.length > 0, timeout);
+    assert.deepEqual(problems, [], `[${this.engine}] the page had problems while waiting for ${waitingFor}`);
+    return value;
+  }
+
   // Waits until fn, run in the page, returns something true; resolves to it.
   async waitFor(fn, timeout = pictureTimeout) {
-    const deadline = Date.now() + timeout;
-    for (;;) {
-      const value = await this.evaluate(fn);
-      if (value) {
-        return value;
-      }
-      if (Date.now() > deadline) {
-        throw new Error(`timed out after ${timeout} ms waiting for ${fn}`);
-      }
-      await sleep(20);
-    }
+    const value = await this.pollPage(() => this.evaluate(fn), Boolean, timeout, fn);
+    assert.ok(value, `[${this.engine}] timed out after ${timeout} ms waiting for ${fn}`);
+    return value;
+  }
+
+  // The canvas now: its box in the viewport (CSS pixels), its drawing buffer
+  // and the page's device pixel ratio.
+  canvas() {
+    return this.evaluate(canvasBox);
+  }
+
+  // Waits until the page's service worker has kept the site and is in charge
+  // of the page; fails at once, with the reason, if the page has a problem
+  // meanwhile (its registration failing, say).
+  async workerReady() {
+    const ready = await this.pollPage(() => this.evaluate(() => navigator.serviceWorker.controller !== null),
+      Boolean, pictureTimeout, 'its service worker to take charge');
+    assert.ok(ready, `[${this.engine}] the page's service worker never took charge of it`);
   }
 
   title() {
@@ -158,10 +241,10 @@ class Viewer {
 
   // The page's viewport to width x height CSS pixels; with scale, at that
   // device scale (devicePixelRatio) from then on, in the engines that can
-  // set one (Chromium, Firefox).
+  // set one.
   setViewport(width, height, { scale } = {}) {
-    if (scale !== undefined && this.engine === 'webkit') {
-      throw new Error('WebKitGTK\'s driver cannot set a device scale');
+    if (scale !== undefined && !this.can('deviceScale')) {
+      throw new Error(`[${this.engine}] ${lacking(this.engine, ['deviceScale'])}`);
     }
     return this.tab.setViewport(width, height, scale);
   }
@@ -211,15 +294,44 @@ class Viewer {
     return [...page, ...this.tab.problems, ...this.server.problems];
   }
 
+  // Forgets the problems so far, which a test has judged itself.
+  async forgetProblems() {
+    await this.evaluate(() => {
+      window.flagViewerProblems.length = 0;
+    });
+    this.tab.problems.length = 0;
+    this.server.problems.length = 0;
+  }
+
+  // Fails if the page drew a frame anywhere but in an animation-frame
+  // callback, or more than one in any callback: however many events come
+  // between two frames, one frame shows them all.
+  async expectFramesInTurn() {
+    const { drawnOutsideCallbacks, mostInOneCallback } = await this.counts();
+    assert.deepEqual(drawnOutsideCallbacks.slice(0, 10), [],
+      `[${this.engine}] ${drawnOutsideCallbacks.length} frames drawn outside animation-frame callbacks, in these events (the first ten)`);
+    assert.ok(mostInOneCallback <= 1, `[${this.engine}] ${mostInOneCallback} frames drawn in one animation-frame callback`);
+  }
+
+  // Fails if anything went wrong on the page, or a frame was drawn out of turn.
+  async expectNoProblems() {
+    assert.deepEqual(await this.problems(), [], `[${this.engine}] the page had problems`);
+    await this.expectFramesInTurn();
+  }
+
   // A picture of the canvas at the page's device pixels: its CSS size times
   // devicePixelRatio, which is the size of its drawing buffer. Resolves to
   // { png, x, y, width, height, whole }: the canvas is the width x height
   // region at x, y of the PNG, which is the page's whole viewport when whole
-  // (in an engine that can picture only that), else the canvas alone.
+  // (in an engine that pictures only that), else the canvas alone.
   async picture() {
-    const box = await this.evaluate(canvasBox);
-    const shot = await this.tab.picture(box);
-    return { ...shot, width: Math.round(box.width * box.ratio), height: Math.round(box.height * box.ratio) };
+    const box = await this.canvas();
+    const size = { width: Math.round(box.width * box.ratio), height: Math.round(box.height * box.ratio) };
+    if (this.can('elementPictures')) {
+      return { ...(await this.tab.picture(box)), ...size };
+    }
+    const png = await this.tab.pagePicture();
+    return { png, x: Math.round(box.x * box.ratio), y: Math.round(box.y * box.ratio), whole: true, ...size };
   }
 
   // Turns the flag from face-on with the arrow keys, and waits for the view.
@@ -239,25 +351,16 @@ class Viewer {
   // differs in a hundred judged pixels or so: there a picture pins the angles
   // to within a degree, and the tests that count degrees turn the flag there.
   async expectView(angToX, angToY, timeout = pictureTimeout) {
-    const deadline = Date.now() + timeout;
-    let verdict;
-    do {
-      verdict = await judge(await this.picture(), { angToX, angToY });
-      if (verdict.ok) {
-        return;
-      }
-      await sleep(20);
-    } while (Date.now() < deadline);
-    assert.fail(`[${this.engine}] the canvas never showed angToX ${angToX}, angToY ${angToY}: ${verdict.report}`);
+    const view = `angToX ${angToX}, angToY ${angToY}`;
+    const verdict = await this.pollPage(async () => judge(await this.picture(), { angToX, angToY }), (v) => v.ok,
+      timeout, view);
+    assert.ok(verdict.ok, `[${this.engine}] the canvas never showed ${view}: ${verdict.report}`);
   }
 
   // After input that must change nothing: a frame is drawn, and it shows view.
   async expectRedrawOf(angToX, angToY, framesBefore) {
-    const deadline = Date.now() + pictureTimeout;
-    while ((await this.counts()).frames <= framesBefore && Date.now() < deadline) {
-      await sleep(20);
-    }
-    assert.ok((await this.counts()).frames > framesBefore, `[${this.engine}] no frame was drawn`);
+    const { frames } = await poll(() => this.counts(), (c) => c.frames > framesBefore);
+    assert.ok(frames > framesBefore, `[${this.engine}] no frame was drawn`);
     const verdict = await judge(await this.picture(), { angToX, angToY });
     assert.ok(verdict.ok, `[${this.engine}] ${verdict.report}`);
   }
@@ -314,39 +417,77 @@ function judge(picture, { angToX, angToY }, { quad = false } = {}) {
   });
 }
 
+// A copy of the site in a folder of its own, served by a server of its own;
+// resolves to { dir, server, close }.
+async function siteOfItsOwn() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-site-'));
+  // The folder itself, where the name given is a link to it.
+  fs.cpSync(fs.realpathSync(site), dir, { recursive: true });
+  const server = await serve(dir);
+  return {
+    dir,
+    server,
+    async close() {
+      await server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
 // Declares the file's tests, named with the engine they run in. Each runs on
 // a fresh page of the viewer, started anew and showing its first frame, in
-// one browser and one server per file; any console error or warning, page
-// error, security policy violation, failed or foreign request on the page
-// fails the test it happens in.
-function describeViewer() {
+// one browser per file, started with launchOptions (engines/*.js) for the
+// first test that runs, and one server per file; any console error or
+// warning, page error, security policy violation, failed or foreign request
+// on the page, or frame drawn out of turn (Viewer.expectFramesInTurn) fails the
+// test it happens in.
+//
+// A test's options:
+//   needs       capabilities (capabilityNames) it cannot run without: where
+//               the engine lacks one, the test is skipped, saying why;
+//   firstVisit  a copy of the site of its own (viewer.site), served by a
+//               server of its own (viewer.server), to a tab that has seen
+//               nothing before;
+//   flag        false for a page that is not to show the flag at all.
+function describeViewer({ launch: launchOptions = {} } = {}) {
   let server;
   let browser;
-  before(async () => {
-    assert.ok(site && fs.existsSync(path.join(site, 'index.html')), `no page in FLAG_VIEWER_WEB_DIR (${site})`);
-    assert.ok(judgeProgram, 'FLAG_VIEWER_JUDGE names no judge');
-    server = await serve(site);
-    browser = await launch(engine);
-  });
   after(async () => {
     await browser?.close();
     await server?.close();
   });
+  async function started() {
+    if (!browser) {
+      assert.ok(site && fs.existsSync(path.join(site, 'index.html')), `no page in FLAG_VIEWER_WEB_DIR (${site})`);
+      assert.ok(judgeProgram, 'FLAG_VIEWER_JUDGE names no judge');
+      server = await serve(site);
+      browser = await launch(engine, launchOptions);
+    }
+  }
 
-  // skip, if given, names engines that cannot run the test, each with why.
-  return function viewerTest(name, body, { skip = {} } = {}) {
-    test(`[${engine}] ${name}`, { skip: skip[engine] || false }, async () => {
-      server.problems.length = 0;
-      const viewer = await loadPage(browser, server);
+  return function viewerTest(name, body, { needs = [], firstVisit = false, flag = true } = {}) {
+    test(`[${engine}] ${name}`, { skip: lacking(engine, needs) || false }, async () => {
+      await started();
+      const own = firstVisit ? await siteOfItsOwn() : null;
       try {
-        await viewer.expectView(0, 0);
-        await body(viewer);
-        assert.deepEqual(await viewer.problems(), [], `[${engine}] the page had problems`);
+        const testServer = own ? own.server : server;
+        testServer.problems.length = 0;
+        const viewer = await loadPage(browser, testServer, { isolated: firstVisit });
+        viewer.site = own ? own.dir : site;
+        try {
+          if (flag) {
+            await viewer.expectView(0, 0);
+          }
+          await body(viewer);
+          await viewer.expectNoProblems();
+        } finally {
+          await viewer.close();
+        }
       } finally {
-        await viewer.close();
+        await own?.close();
       }
     });
   };
 }
 
-module.exports = { describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, serve, width, height };
+module.exports = { describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, poll, serve, width, height };

@@ -1,47 +1,43 @@
-// Touch, in the engines whose touches a test can send (through puppeteer's
-// own: CDP's Input.dispatchTouchEvent in Chromium, WebDriver BiDi's touch
-// actions in Firefox), on a phone's screen of 390 x 844 CSS pixels at device
-// scale 3: in Chromium its phone emulation, with a phone's layout and touch
-// screen; in Firefox a window of that size and scale. The canvas shows at its
-// own 300 x 266 CSS pixels with a drawing buffer of 900 x 798, judged there; a
-// finger is a mouse button, turning the flag a degree per CSS pixel; a double
-// tap puts it face-on; and the page neither scrolls nor zooms. What only
-// Chromium's emulation shows (the phone's layout, the touch-screen hint, a
-// touch the browser cancels) is tested there alone.
+// Touch, in the engines whose touches a test can send (touch), on a phone's
+// screen of 390 x 844 CSS pixels at device scale 3: where the engine emulates
+// a phone (Chromium), its phone emulation, with a phone's layout and touch
+// screen; elsewhere (Firefox) a window of that size and scale. The canvas
+// shows at its own 300 x 266 CSS pixels with a drawing buffer of 900 x 798,
+// judged there; a finger is a mouse button, turning the flag a degree per CSS
+// pixel; a double tap puts it face-on; and the page neither scrolls nor zooms.
+// What only a phone's emulation shows (the phone's layout, the touch-screen
+// hint) and a touch the browser cancels need those of the engine too.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { setTimeout: sleep } = require('node:timers/promises');
-const { describeViewer, engine, width, height } = require('./support.js');
+const { describeViewer, width, height } = require('./support.js');
 
 const viewerTest = describeViewer();
-const chromiumTest = engine === 'chromium' ? viewerTest : () => {};
 
-const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const phone = { width: 390, height: 844, scale: 3 };
+const touchOnly = { needs: ['touch'] };
+const onAPhone = { needs: ['touch', 'phoneEmulation'] };
 
 // The viewer's tab turned into a phone's, and the page loaded afresh there.
 async function asPhone(viewer) {
-  if (engine === 'chromium') {
-    const { page } = viewer.tab;
-    const userAgent = (await page.browser().userAgent()).replace(/\(X11;[^)]*\)/, '(Linux; Android 14; Pixel 8)') + ' Mobile';
-    await page.emulate({ viewport: phone, userAgent });
+  if (viewer.can('phoneEmulation')) {
+    await viewer.tab.emulatePhone(phone);
   } else {
-    await viewer.setViewport(phone.width, phone.height, { scale: phone.deviceScaleFactor });
+    await viewer.setViewport(phone.width, phone.height, { scale: phone.scale });
   }
   await viewer.open();
   await viewer.expectView(0, 0);
   return fingers(viewer);
 }
 
-// The touch screen, through puppeteer's own touches: fingers by number, at
-// points of the canvas (CSS pixels).
+// The touch screen: fingers by number, at points of the canvas (CSS pixels).
 function fingers(viewer) {
-  const { page } = viewer.tab;
   const down = new Map();
   return {
     async down(id, x, y) {
       const p = viewer.at(x, y);
-      down.set(id, await page.touchscreen.touchStart(p.x, p.y));
+      down.set(id, await viewer.tab.touchStart(p.x, p.y));
     },
     move(id, x, y) {
       const p = viewer.at(x, y);
@@ -52,16 +48,9 @@ function fingers(viewer) {
       down.delete(id);
     },
     // One finger down and moved to each point in turn, and then given up by
-    // the browser (for a system gesture, say), in a touch sequence of its own.
-    async cancelled(route) {
-      const cdp = await page.createCDPSession();
-      const at = ([x, y]) => [{ id: 0, ...viewer.at(x, y) }];
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(route[0]) });
-      for (const point of route.slice(1)) {
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(point) });
-      }
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
-      await cdp.detach();
+    // the browser (for a system gesture, say).
+    cancelled(route) {
+      return viewer.tab.touchCancelled(route.map(([x, y]) => viewer.at(x, y)));
     },
     async tap(x, y) {
       await this.down(0, x, y);
@@ -75,15 +64,12 @@ async function expectStill(viewer) {
   assert.deepEqual(await viewer.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]), [0, 0, 1]);
 }
 
-chromiumTest('the page is laid out at the phone\'s width, the canvas at 300 x 266 CSS pixels and 900 x 798 device pixels', async (viewer) => {
+viewerTest('the page is laid out at the phone\'s width, the canvas at 300 x 266 CSS pixels and 900 x 798 device pixels', async (viewer) => {
   await asPhone(viewer);
-  const layout = await viewer.evaluate(() => {
-    const canvas = document.querySelector('canvas');
-    const box = canvas.getBoundingClientRect();
-    return { page: window.innerWidth, css: [box.width, box.height], buffer: [canvas.width, canvas.height] };
-  });
-  assert.deepEqual(layout, { page: phone.width, css: [width, height], buffer: [width * 3, height * 3] });
-});
+  const canvas = await viewer.canvas();
+  const layout = { page: await viewer.evaluate(() => window.innerWidth), css: [canvas.width, canvas.height], buffer: canvas.buffer };
+  assert.deepEqual(layout, { page: phone.width, css: [width, height], buffer: [width * phone.scale, height * phone.scale] });
+}, onAPhone);
 
 viewerTest('a one-finger drag turns the flag a degree per CSS pixel, judged at 900 x 798', async (viewer) => {
   const touch = await asPhone(viewer);
@@ -99,7 +85,7 @@ viewerTest('a one-finger drag turns the flag a degree per CSS pixel, judged at 9
   await touch.up(0);
   await viewer.expectView(35, 35);
   await expectStill(viewer);
-});
+}, touchOnly);
 
 viewerTest('a second finger re-anchors the drag at its own point, and its lifting ends it', async (viewer) => {
   const touch = await asPhone(viewer);
@@ -119,7 +105,7 @@ viewerTest('a second finger re-anchors the drag at its own point, and its liftin
   await touch.up(0);
   await viewer.expectView(45, 41);
   await expectStill(viewer);
-});
+}, touchOnly);
 
 viewerTest('lifting the first of two fingers ends the drag too, and two fingers spread apart do not zoom', async (viewer) => {
   const touch = await asPhone(viewer);
@@ -136,9 +122,9 @@ viewerTest('lifting the first of two fingers ends the drag too, and two fingers 
   await touch.up(0);
   await viewer.expectView(31, 40);
   await expectStill(viewer);
-});
+}, touchOnly);
 
-chromiumTest('a cancelled touch ends the drag', async (viewer) => {
+viewerTest('a cancelled touch ends the drag', async (viewer) => {
   const touch = await asPhone(viewer);
   await touch.cancelled([[100, 100], [135, 140]]);
   await viewer.expectView(40, 35);
@@ -147,7 +133,7 @@ chromiumTest('a cancelled touch ends the drag', async (viewer) => {
   await viewer.moveTo(60, 30);
   await viewer.key('ArrowRight');
   await viewer.expectView(40, 36);
-});
+}, { needs: ['touch', 'touchCancel'] });
 
 viewerTest('a double tap puts the flag face-on, and a single tap does not', async (viewer) => {
   const touch = await asPhone(viewer);
@@ -165,11 +151,11 @@ viewerTest('a double tap puts the flag face-on, and a single tap does not', asyn
   await touch.tap(152, 135);
   await viewer.expectView(0, 0);
   await expectStill(viewer);
-});
+}, touchOnly);
 
-chromiumTest('the hint under the canvas names the touch controls', async (viewer) => {
+viewerTest('the hint under the canvas names the touch controls', async (viewer) => {
   await asPhone(viewer);
   const hint = await viewer.evaluate(() => document.querySelector('.hint').innerText);
   assert.match(hint, /double tap/);
   assert.doesNotMatch(hint, /mouse|arrow/);
-});
+}, onAPhone);

@@ -1,6 +1,8 @@
 // Debian's Chromium, headless, through puppeteer-core over CDP: input through
 // CDP's Input.dispatch* (the browser's own trusted input) and pictures by
-// CDP's screenshot of the canvas's box.
+// CDP's screenshot of the canvas's box. Besides what every engine does, CDP
+// lets a test emulate a phone, cancel a touch, and read the page's manifest
+// as the browser does.
 'use strict';
 
 const fs = require('node:fs');
@@ -8,6 +10,59 @@ const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const { PuppeteerTab } = require('./puppeteer-tab.js');
+
+// What a test can do here beyond loading pages, picturing them and a mouse
+// and keyboard (support.js names each).
+const capabilities = {
+  touch: true,
+  deviceScale: true,
+  autoRepeat: true,
+  elementPictures: true,
+  scriptBehind: true,
+  phoneEmulation: true,
+  touchCancel: true,
+  appManifest: true,
+};
+
+class ChromiumTab extends PuppeteerTab {
+  // The tab as a phone's browser: its screen, touch and device scale, a
+  // phone's user agent, and the page laid out at the phone's width.
+  async emulatePhone({ width, height, scale }) {
+    const userAgent = (await this.page.browser().userAgent()).replace(/\(X11;[^)]*\)/, '(Linux; Android 14; Pixel 8)') + ' Mobile';
+    this.scale = scale;
+    await this.page.emulate({
+      viewport: { width, height, deviceScaleFactor: scale, isMobile: true, hasTouch: true },
+      userAgent,
+    });
+  }
+
+  // One finger down and moved to each point in turn (CSS pixels of the
+  // page), and then given up by the browser (for a system gesture, say), in a
+  // touch sequence of its own.
+  async touchCancelled(points) {
+    const cdp = await this.page.createCDPSession();
+    const at = ({ x, y }) => [{ id: 0, x, y }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(points[0]) });
+    for (const point of points.slice(1)) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(point) });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    await cdp.detach();
+  }
+
+  // The page's manifest as Chromium reads it, and what keeps the page from
+  // being installed: { errors, installabilityErrors }.
+  async appManifest() {
+    const cdp = await this.page.createCDPSession();
+    try {
+      const { errors } = await cdp.send('Page.getAppManifest');
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      return { errors, installabilityErrors };
+    } finally {
+      await cdp.detach();
+    }
+  }
+}
 
 // webgl: false starts it with no WebGL to give, as where a browser has it
 // turned off.
@@ -45,7 +100,7 @@ async function launch({ scale = 1, webgl = true } = {}) {
     async newTab({ isolated = false } = {}) {
       const context = isolated ? await browser.createBrowserContext() : null;
       const page = await (context || browser).newPage();
-      return new PuppeteerTab(page, { scale, context });
+      return new ChromiumTab(page, { scale, context });
     },
     async close() {
       await browser.close();
@@ -54,4 +109,4 @@ async function launch({ scale = 1, webgl = true } = {}) {
   };
 }
 
-module.exports = { launch };
+module.exports = { capabilities, launch };

@@ -10,6 +10,19 @@ const puppeteer = require('puppeteer-core');
 const { PuppeteerTab } = require('./puppeteer-tab.js');
 const { startXvfb } = require('../xvfb.js');
 
+// What a test can do here beyond loading pages, picturing them and a mouse
+// and keyboard (support.js names each).
+const capabilities = {
+  touch: true,
+  deviceScale: true,
+  autoRepeat: true,
+  elementPictures: true,
+  scriptBehind: true,
+  phoneEmulation: 'WebDriver BiDi sets a window of a phone\'s size and scale, not a phone\'s browser',
+  touchCancel: 'WebDriver BiDi\'s touch actions end every touch; none is cancelled',
+  appManifest: 'Firefox installs no web apps, and its driver reads no manifest',
+};
+
 // On top of puppeteer's own profile for automation, which already turns off
 // most of what Firefox fetches by itself: nothing of the browser's own on the
 // network at all, whatever this version would otherwise call home for.
@@ -89,4 +102,4 @@ async function launch({ scale = 1, webgl = true } = {}) {
   };
 }
 
-module.exports = { launch };
+module.exports = { capabilities, launch };

@@ -82,6 +82,13 @@ class PuppeteerTab {
     return this.page.mouse.up({ button });
   }
 
+  // A finger down at x, y of the page (CSS pixels), through puppeteer's own
+  // touches (CDP's in Chromium, WebDriver BiDi's touch actions in Firefox);
+  // resolves to it: move(x, y) and end().
+  touchStart(x, y) {
+    return this.page.touchscreen.touchStart(x, y);
+  }
+
   // At a device scale of its own, if given, which then stays.
   setViewport(width, height, scale = this.scale) {
     this.scale = scale;

@@ -12,6 +12,22 @@ const http = require('selenium-webdriver/http');
 const remote = require('selenium-webdriver/remote');
 const { startXvfb } = require('../xvfb.js');
 
+// What a test can do here beyond loading pages, picturing them and a mouse
+// and keyboard (support.js names each).
+const capabilities = {
+  touch: 'WebKitWebDriver has no touch actions for WebKitGTK',
+  deviceScale: 'WebKitWebDriver has no command for it, and MiniBrowser keeps the screen\'s',
+  // WebKit's WebDriver turns each Actions command into a change of which keys
+  // are down, so a down of a key already down sends nothing, and no other
+  // trusted input reaches the page.
+  autoRepeat: 'WebKitWebDriver sends no keydown for a key already down',
+  elementPictures: 'WebKitGTK pictures a WebGL canvas black, but its whole page right',
+  scriptBehind: 'WebKitWebDriver runs script only in the tab in front',
+  phoneEmulation: 'WebKitWebDriver has no device emulation',
+  touchCancel: 'WebKitWebDriver has no touch actions for WebKitGTK',
+  appManifest: 'MiniBrowser installs no web apps, and its driver reads no manifest',
+};
+
 // DOM key names (KeyboardEvent.key) as WebDriver's key codes; a printable key
 // is its own character.
 const keys = {
@@ -141,11 +157,10 @@ class WebKitTab {
     this.session.current = this.handle;
   }
 
-  // The page's picture, the box being where the canvas is in it: WebDriver's
-  // screenshot is of the viewport, at its device pixels.
-  async picture(box) {
-    const png = Buffer.from(await (await this.current()).takeScreenshot(), 'base64');
-    return { png, x: Math.round(box.x * box.ratio), y: Math.round(box.y * box.ratio), whole: true };
+  // A picture of the page's viewport, at its device pixels: WebDriver's
+  // screenshot.
+  async pagePicture() {
+    return Buffer.from(await (await this.current()).takeScreenshot(), 'base64');
   }
 
   async close() {
@@ -252,4 +267,4 @@ async function launch({ webgl = true } = {}) {
   };
 }
 
-module.exports = { launch };
+module.exports = { capabilities, launch };

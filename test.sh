@@ -84,13 +84,8 @@ cmake --build "$build-clang" --parallel "$(nproc)"
 stage "the Linux tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.'
 
-# Once in some fifteen full runs here, an exe started under Wine while the
-# machine was busy ended before it opened a window, without a word and in a
-# Wine session whose other tests passed. A Windows test that fails is run once
-# more; one that fails twice fails the run.
 stage "the Windows tests, under Wine"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.' \
-    --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.'
 
 # --- The web page ------------------------------------------------------------
 # Built by emscripten for the release (./build.sh release, as ./build.sh web

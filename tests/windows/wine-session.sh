@@ -61,6 +61,24 @@ make_template() {
     mv "$dir/template.new" "$dir/template"
 }
 
+# Brings a fresh copy of the template up in its own server. Once in some
+# thirty sessions on a loaded machine, wineboot has ended with an error here;
+# its own words are kept, said, and the server and wineboot started once more.
+# A prefix that fails twice fails the session.
+boot_prefix() {
+    local mode=$1 log=$run/$1.wineboot.log attempt
+    for attempt in 1 2; do
+        start_wineserver
+        if WINEDEBUG=err+all wineboot </dev/null >"$log" 2>&1; then
+            return 0
+        fi
+        echo "wine-session.sh: wineboot failed in $mode (attempt $attempt): $(tr -d '\r' <"$log")" >&2
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+    done
+    fail "wineboot failed twice in $mode"
+}
+
 # How many windows desktop processes have on the session's X server.
 desktop_windows() {
     xwininfo -root -tree 2>/dev/null | grep -c '("explorer.exe" "explorer.exe")' || true
@@ -98,8 +116,7 @@ start() {
     for mode in "${modes[@]}"; do
         cp -a "$dir/template" "$run/$mode"
         wine_env "$dir" "$mode"
-        start_wineserver
-        wineboot </dev/null >/dev/null 2>&1 || fail "wineboot failed in $mode"
+        boot_prefix "$mode"
         if [[ $mode == framed* ]]; then
             wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
                 fail "could not set Managed=N"

@@ -9,13 +9,11 @@
 #include "xsession.h"
 
 #include <X11/keysym.h>
-#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace fvtest {

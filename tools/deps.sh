@@ -3,16 +3,25 @@
 # On a machine without apt it lists what is needed and goes on, so that a
 # build that finds everything elsewhere still works.
 
+# A name may be "a|b": the first of those packages that is installed, or else
+# the first that this release's archive has, for a package that is named
+# otherwise in another release. A name that some installed package provides
+# (npm, by a Node.js of another origin) counts as installed.
 flag_viewer_need() {
-    local missing=() pkg
+    local missing=() choices=() pkg provided
+    provided=" $(dpkg-query -W -f='${Provides}, ' 2>/dev/null | sed -E 's/ *\([^)]*\)//g; s/,/ /g') "
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$pkg")
+        if ! flag_viewer_installed "$pkg" "$provided"; then
+            case "$pkg" in
+            *'|'*) choices+=("$pkg") ;;
+            *) missing+=("$pkg") ;;
+            esac
+        fi
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
+    [ $((${#missing[@]} + ${#choices[@]})) -eq 0 ] && return 0
 
     if ! command -v apt-get >/dev/null 2>&1; then
-        echo "flag-viewer needs: ${missing[*]} (or their equivalents); no apt-get here, trying the build anyway." >&2
+        echo "flag-viewer needs: ${missing[*]} ${choices[*]} (or their equivalents); no apt-get here, trying the build anyway." >&2
         return 0
     fi
 
@@ -21,17 +30,57 @@ flag_viewer_need() {
         if command -v sudo >/dev/null 2>&1; then
             sudo=(sudo)
         else
-            echo "flag-viewer needs: ${missing[*]}; run as root or install sudo." >&2
+            echo "flag-viewer needs: ${missing[*]} ${choices[*]}; run as root or install sudo." >&2
             return 1
         fi
     fi
-    echo "Installing: ${missing[*]}" >&2
     # Another apt run (a second build script, say) may hold the lock: wait for it.
     local wait=(-o DPkg::Lock::Timeout=600)
     # apt's words go to stderr: the build scripts' stdout is the paths they print.
     "${sudo[@]}" apt-get "${wait[@]}" update -qq >&2 || return 1
+    local choice name found unknown=()
+    for choice in "${choices[@]}"; do
+        found=
+        for name in ${choice//|/ }; do
+            if flag_viewer_in_archive "$name"; then
+                found=$name
+                break
+            fi
+        done
+        if [ -n "$found" ]; then
+            missing+=("$found")
+        else
+            unknown+=("${choice//|/ or }")
+        fi
+    done
+    for pkg in "${missing[@]}"; do
+        flag_viewer_in_archive "$pkg" || unknown+=("$pkg")
+    done
+    if [ ${#unknown[@]} -gt 0 ]; then
+        echo "flag-viewer needs packages that this release's archive does not have: ${unknown[*]}" >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}" >&2
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends \
         "${missing[@]}" >&2 || return 1
+}
+
+# Whether package $1 (or, for "a|b", any of them) is installed or provided by
+# an installed package; $2 is the provided names, space-separated and padded.
+flag_viewer_installed() {
+    local name
+    for name in ${1//|/ }; do
+        dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && return 0
+        case "$2" in *" $name "*) return 0 ;; esac
+    done
+    return 1
+}
+
+# Whether apt can install package $1 from the archive.
+flag_viewer_in_archive() {
+    local candidate
+    candidate=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2 }')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
 }
 
 # What building and running the viewer takes; Xlib's headers for the screen's
@@ -81,7 +130,7 @@ FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES=(diffoscope-minimal unzip faketime locale
 # prebuilt libraries, and node for its JavaScript passes), CMake, and
 # rsvg-convert for the page's icons; npm, beside the machine's Node, brings
 # the Closure Compiler.
-FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin)
+FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin nodejs npm)
 
 # What testing the web page takes besides: the three browsers (Chromium;
 # Firefox ESR; WebKitGTK's MiniBrowser, in libwebkit2gtk, with its

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The release as people elsewhere meet it, each step in a fresh, minimal
+# Debian of its own (tools/on-debian.sh):
+#
+#   tests/release/check-on-debian.sh [RELEASE_DIR]
+#
+# - Debian 12, the release the project's releases are built on: a release
+#   built there from a fresh clone of the commit, with the packages of an
+#   installed Debian 12 (its updates and security suites), must give the same
+#   SHA256SUMS as the one in RELEASE_DIR (build/release, built here by
+#   ./build.sh release). So anyone with mmdebstrap on any Linux can check a
+#   release.
+# - Debian 13 and testing: the release's .deb installs there with apt, which
+#   brings in its dependencies, and the viewer it installs passes the window
+#   and controls tests (tests/release/check-deb-installs.sh).
+#
+# The commit is the checkout's HEAD: changes not committed are not in it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+release=$(realpath "${1:-build/release}")
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+[ -f "$release/SHA256SUMS" ] || fail "no release in $release: ./build.sh release makes one"
+debs=("$release"/flag-viewer_*_amd64.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single amd64 .deb in $release: ${debs[*]}"
+deb=$(basename "${debs[0]}")
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/flag-viewer-on-debian.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+echo "check-on-debian.sh: the release, built in a fresh Debian 12" >&2
+tools/on-debian.sh --copy-out build/release "$tmp/release-12" 12 ./build.sh release >"$tmp/12.log" 2>&1 || {
+    tail -n 60 "$tmp/12.log" >&2
+    fail "the release did not build in Debian 12"
+}
+if ! cmp -s "$release/SHA256SUMS" "$tmp/release-12/SHA256SUMS"; then
+    diff -u "$release/SHA256SUMS" "$tmp/release-12/SHA256SUMS" >&2 || true
+    fail "the release built in a fresh Debian 12 is not the release built here"
+fi
+echo "ok: a fresh Debian 12 builds the same release:" >&2
+sed 's/^/  /' "$release/SHA256SUMS" >&2
+
+for other in 13 testing; do
+    echo "check-on-debian.sh: the release's $deb, installed in a fresh Debian $other" >&2
+    tools/on-debian.sh --copy-in "${debs[0]}" "/tmp/release/$deb" "$other" \
+        tests/release/check-deb-installs.sh "/tmp/release/$deb" >"$tmp/$other.log" 2>&1 || {
+        tail -n 80 "$tmp/$other.log" >&2
+        fail "the release's .deb does not install and run in Debian $other"
+    }
+    grep -E '^(ok|\[  PASSED  \])' "$tmp/$other.log" | sed 's/^/  /' >&2
+done
+echo "ok: the release checked in Debian 12, 13 and testing" >&2

@@ -20,7 +20,7 @@
 # The commit is the checkout's HEAD: changes not committed are not in it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-keep=$PWD/${1:-build/reproducible}
+keep=$(realpath -m "${1:-build/reproducible}")
 
 fail() {
     echo "FAIL: $*" >&2
@@ -50,10 +50,12 @@ fi
 build() {
     local name=$1 clone=$2 mask=$3
     shift 3
-    git clone --quiet --no-checkout "$PWD" "$clone"
-    git -C "$clone" checkout --quiet --detach "$commit"
     echo "check-reproducible.sh: release $name in $clone, $*, umask $mask" >&2
-    (cd "$clone" && umask "$mask" && "$@" ./build.sh release) >"$tmp/$name.out" 2>"$tmp/$name.log" || {
+    # The clone too is made under the umask, as a builder's own checkout is:
+    # its files' modes are the builder's.
+    (umask "$mask" && git clone --quiet --no-checkout "$PWD" "$clone" &&
+        git -C "$clone" checkout --quiet --detach "$commit" &&
+        cd "$clone" && "$@" ./build.sh release) >"$tmp/$name.out" 2>"$tmp/$name.log" || {
         tail -n 40 "$tmp/$name.log" >&2
         fail "release $name did not build"
     }

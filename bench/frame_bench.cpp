@@ -142,6 +142,19 @@ void frameCost(benchmark::State& state, Subject* s)
     state.counters["height"] = height;
 }
 
+// Whether a run ended without a measurement. Google Benchmark 1.8 replaced
+// Run::error_occurred by Run::skipped (an error or a skip); either is taken.
+template <typename R>
+auto runFailed(const R& run, int /*preferred*/) -> decltype(static_cast<bool>(run.skipped))
+{
+    return static_cast<bool>(run.skipped);
+}
+template <typename R>
+auto runFailed(const R& run, long /*fallback*/) -> decltype(static_cast<bool>(run.error_occurred))
+{
+    return static_cast<bool>(run.error_occurred);
+}
+
 // Collects every repetition's time per frame, then prints the table rows and
 // writes the plot's data.
 class Collector : public benchmark::BenchmarkReporter {
@@ -158,7 +171,7 @@ class Collector : public benchmark::BenchmarkReporter {
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            if (run.run_type != Run::RT_Iteration || runFailed(run, 0)) {
                 continue;
             }
             const int width = static_cast<int>(run.counters.at("width").value);

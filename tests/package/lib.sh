@@ -70,5 +70,11 @@ pkg_hardening() {
         echo "note: $crt carries no IBT/SHSTK marking, so control-flow protection is not asked for"
         skip=(--nocfprotection)
     fi
+    # Newer hardening-checks ask for Arm's branch protection (BTI, PAC) of a
+    # binary of any processor; it is only Arm's to have.
+    if hardening-check --help 2>&1 | grep -q -- --nobranchprotection &&
+        ! readelf -h "$binary" 2>/dev/null | grep -q 'Machine:.*AArch64'; then
+        skip+=(--nobranchprotection)
+    fi
     hardening-check "${skip[@]}" "$binary" || fail "hardening-check: $binary"
 }

@@ -46,7 +46,7 @@ struct Size {
 constexpr Size sizes[] = {{300, 266}, {512, 512}, {724, 724}, {1024, 1024}, {1448, 1448}, {2048, 2048}};
 
 struct Subject {
-    const char* name;
+    const char* name{};
     int window = 0;
     void (*display)() = nullptr;
     // The size the reshape handler was last given; zero until the window

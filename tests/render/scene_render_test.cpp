@@ -64,7 +64,7 @@ Image drawFrame(int width, int height, int x, int y)
 }
 
 struct Case {
-    const char* name;
+    const char* name{};
     View view;
 };
 

@@ -72,8 +72,11 @@ pkg_hardening() {
     fi
     # Newer hardening-checks ask for Arm's branch protection (BTI, PAC) of a
     # binary of any processor; it is only Arm's to have.
-    if hardening-check --help 2>&1 | grep -q -- --nobranchprotection &&
-        ! readelf -h "$binary" 2>/dev/null | grep -q 'Machine:.*AArch64'; then
+    # (--help ends with status 1.)
+    local help machine
+    help=$(hardening-check --help 2>&1 || true)
+    machine=$(readelf -h "$binary" 2>/dev/null | sed -n 's/^ *Machine: *//p')
+    if [[ $help == *--nobranchprotection* ]] && [[ $machine != *AArch64* ]]; then
         skip+=(--nobranchprotection)
     fi
     hardening-check "${skip[@]}" "$binary" || fail "hardening-check: $binary"

@@ -43,6 +43,12 @@ werror=OFF
 # The web pages' timing runs through the web tests' harness: their judge and
 # their npm driver.
 mapfile -t pages < <(./build.sh web --with-baseline)
+# (A process substitution's failure does not stop the script: the pages it
+# printed are the check.)
+if [ ${#pages[@]} -ne 2 ] || [ ! -f "${pages[0]}" ] || [ ! -f "${pages[1]}" ]; then
+    echo "bench.sh: the web pages did not build (./build.sh web --with-baseline)" >&2
+    exit 1
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
     -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(dirname "${pages[0]}")" >/dev/null
 cmake --build "$build" --target flag-viewer-bench flag-viewer-judge flag-viewer-web-test-driver \

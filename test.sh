@@ -39,10 +39,17 @@ static_analysis() {
     run-clang-tidy -p "$db" -quiet -j "$(nproc)" -extra-arg=-std=c++17 \
         "^$PWD/($(IFS='|' && echo "${dirs[*]}"))/"
     # GoogleTest reads the table cases' names through templates and macros that
-    # cppcheck does not follow, so it calls them unused.
+    # cppcheck does not follow, so it calls them unused. Newer cppchecks ask
+    # for the scene's corners, already taken by const reference, as pointers,
+    # and call the icon's casts to float lossy: they are meant, the icon takes
+    # the coordinates in the viewer's own precision. They also note where they
+    # limit their analysis of a function's branches: a note, and no finding,
+    # that cppcheck 2.17 counts towards its error status.
     cppcheck --project="$db/compile_commands.json" --std=c++17 --library=opengl,posix,googletest \
         --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-        --suppress='unusedStructMember:tests/*' "${filters[@]}" --quiet -j "$(nproc)"
+        --suppress='unusedStructMember:tests/*' --suppress='constVariableReference:src/scene.cpp' \
+        --suppress='suspiciousFloatingPointCast:data/icons/draw-icon.cpp' --suppress=normalCheckLevelMaxBranches \
+        "${filters[@]}" --quiet -j "$(nproc)"
 }
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -510,7 +510,7 @@ void measureScaledRound(const Options& o, SwapCounter& swaps, bool viewer, Sampl
 
 // Both programs idle side by side, each on a server of its own, for the same
 // five seconds.
-void measureIdle(const Options& o, SwapCounter& viewerSwaps, SwapCounter& baselineSwaps, Samples& viewer,
+void measureIdle(const Options& o, const SwapCounter& viewerSwaps, const SwapCounter& baselineSwaps, Samples& viewer,
                  Samples& base)
 {
     fvtest::XServer xv(screenWidth, screenHeight);

@@ -46,7 +46,7 @@ struct Size {
 constexpr Size sizes[] = {{300, 266}, {512, 512}, {724, 724}, {1024, 1024}, {1448, 1448}, {2048, 2048}};
 
 struct Subject {
-    const char* name;
+    const char* name{};
     int window = 0;
     void (*display)() = nullptr;
     // The size the reshape handler was last given; zero until the window
@@ -142,6 +142,19 @@ void frameCost(benchmark::State& state, Subject* s)
     state.counters["height"] = height;
 }
 
+// Whether a run ended without a measurement. Google Benchmark 1.8 replaced
+// Run::error_occurred by Run::skipped (an error or a skip); either is taken.
+template <typename R>
+auto runFailed(const R& run, int /*preferred*/) -> decltype(static_cast<bool>(run.skipped))
+{
+    return static_cast<bool>(run.skipped);
+}
+template <typename R>
+auto runFailed(const R& run, long /*fallback*/) -> decltype(static_cast<bool>(run.error_occurred))
+{
+    return static_cast<bool>(run.error_occurred);
+}
+
 // Collects every repetition's time per frame, then prints the table rows and
 // writes the plot's data.
 class Collector : public benchmark::BenchmarkReporter {
@@ -158,7 +171,7 @@ class Collector : public benchmark::BenchmarkReporter {
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            if (run.run_type != Run::RT_Iteration || runFailed(run, 0)) {
                 continue;
             }
             const int width = static_cast<int>(run.counters.at("width").value);

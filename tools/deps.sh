@@ -84,8 +84,10 @@ flag_viewer_in_archive() {
 }
 
 # What building and running the viewer takes; Xlib's headers for the screen's
-# scale on X11.
-FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
+# scale on X11. freeglut's headers are libglut-dev since freeglut 3.4
+# (freeglut3-dev, before, is only a transitional name for it where it is left).
+FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make "libglut-dev|freeglut3-dev" libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+    libx11-dev)
 
 # What checking the installed files and the Debian package takes: the
 # validators (desktop-file-validate, appstreamcli, man, hardening-check,

@@ -217,7 +217,7 @@ struct Burst {
 };
 
 struct Bursts {
-    const char* name;
+    const char* name{};
     std::vector<Burst> bursts;
 };
 

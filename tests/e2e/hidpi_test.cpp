@@ -25,6 +25,15 @@ namespace {
 
 constexpr const char* title = "Showing National Flag";
 
+// One pixel's step from `from` towards `to`: -1, 0 or 1.
+int towards(int from, int to)
+{
+    if (to > from) {
+        return 1;
+    }
+    return to < from ? -1 : 0;
+}
+
 // What a desktop writes for a scaled screen, among its other resources.
 std::string desktopResources(int dpi)
 {
@@ -57,8 +66,8 @@ struct Viewer {
         pressButton(dpy(), 1);
         for (const auto& [tx, ty] : through) {
             while (px != tx || py != ty) {
-                px += tx > px ? 1 : tx < px ? -1 : 0;
-                py += ty > py ? 1 : ty < py ? -1 : 0;
+                px += towards(px, tx);
+                py += towards(py, ty);
                 movePointer(dpy(), window, px, py);
             }
         }
@@ -185,7 +194,7 @@ TEST(ScaledScreen, IsTheOneGlutsOptionsName)
 // Resources no desktop writes for a scaled screen: the viewer opens as at
 // 96 dpi and says nothing.
 struct Unscaled {
-    const char* name;
+    const char* name{};
     std::optional<std::string> resources; // none: the property is not there
     bool integers = false;                // the property holds integers, not text
 };

@@ -70,5 +70,14 @@ pkg_hardening() {
         echo "note: $crt carries no IBT/SHSTK marking, so control-flow protection is not asked for"
         skip=(--nocfprotection)
     fi
+    # Newer hardening-checks ask for Arm's branch protection (BTI, PAC) of a
+    # binary of any processor; it is only Arm's to have.
+    # (--help ends with status 1.)
+    local help machine
+    help=$(hardening-check --help 2>&1 || true)
+    machine=$(readelf -h "$binary" 2>/dev/null | sed -n 's/^ *Machine: *//p')
+    if [[ $help == *--nobranchprotection* ]] && [[ $machine != *AArch64* ]]; then
+        skip+=(--nobranchprotection)
+    fi
     hardening-check "${skip[@]}" "$binary" || fail "hardening-check: $binary"
 }

@@ -64,7 +64,7 @@ Image drawFrame(int width, int height, int x, int y)
 }
 
 struct Case {
-    const char* name;
+    const char* name{};
     View view;
 };
 
@@ -104,15 +104,15 @@ INSTANTIATE_TEST_SUITE_P(
 // pixels next to edges, which are not judged. Drawn by the viewer's own frame
 // code under a projection that looks closely at the sun (some 0.0003 flag
 // units a pixel), each of them spans many judged pixels.
-View closeUpOfTheSun(int angToX, int angToY, double halfSide)
+View closeUpOfTheSun(int toX, int toY, double halfSide)
 {
-    const double a = angToX * 3.14159265358979323846 / 180;
-    const double b = angToY * 3.14159265358979323846 / 180;
+    const double a = toX * 3.14159265358979323846 / 180;
+    const double b = toY * 3.14159265358979323846 / 180;
     // Where Rx(a) * Ry(b) takes the sun's centre (-0.5, 0.5, 0).
     const double cx = -0.5 * std::cos(b);
     const double cy = -0.5 * std::sin(a) * std::sin(b) + 0.5 * std::cos(a);
     constexpr int side = 1024;
-    return View{side, side, angToX, angToY, {cx - halfSide, cx + halfSide, cy - halfSide, cy + halfSide}};
+    return View{side, side, toX, toY, {cx - halfSide, cx + halfSide, cy - halfSide, cy + halfSide}};
 }
 
 Image drawCloseUp(const View& v)

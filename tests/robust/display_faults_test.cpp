@@ -26,7 +26,7 @@ std::string describe(const Image& image, const View& view)
 
 // Brings the viewer up and waits for its first face-on frame, so that a fault
 // that follows hits the event loop and not start-up.
-Window startAndWaitFaceOn(XServer& x, Program& viewer)
+Window startAndWaitFaceOn(const XServer& x, Program& viewer)
 {
     const Window w = findWindow(x.display(), title);
     if (w == noWindow) {

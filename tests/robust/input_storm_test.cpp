@@ -57,7 +57,7 @@ struct LargeWindow {
 
 // The picture shows exactly these angles: it matches them, and it matches none
 // of the views a degree away on either axis.
-void expectExactly(LargeWindow& s, int angToX, int angToY, milliseconds timeout)
+void expectExactly(const LargeWindow& s, int angToX, int angToY, milliseconds timeout)
 {
     const View want{side, side, angToX, angToY};
     Image last;

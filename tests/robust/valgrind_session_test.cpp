@@ -30,7 +30,7 @@ constexpr milliseconds startTimeout{120000};
 constexpr milliseconds stepTimeout{60000};
 
 struct Step {
-    const char* name;
+    const char* name{};
     std::function<void(Display*, Window)> act;
     View expected;
 };

@@ -1,5 +1,6 @@
 #include "flag_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -121,7 +122,7 @@ struct Unproject {
                 const double dy = b.y - a.y;
                 const double len2 = dx * dx + dy * dy;
                 double t = len2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / len2 : 0;
-                t = t < 0 ? 0 : (t > 1 ? 1 : t);
+                t = std::clamp(t, 0.0, 1.0);
                 best = std::fmin(best, std::hypot(px - (a.x + t * dx), py - (a.y + t * dy)));
             }
         }

@@ -31,12 +31,12 @@ inline std::string keepPicture(const Image& image)
 
 // Waits until the picture shows this view; the picture it showed is left in
 // *picture.
-inline testing::AssertionResult showsWithin(const Grab& grab, const View& want, milliseconds timeout,
+inline testing::AssertionResult showsWithin(const Grab& grabPicture, const View& want, milliseconds timeout,
                                             Image* picture = nullptr)
 {
     Image last;
     const bool ok = waitForPicture(
-        grab, [&](const Image& i) { return showsView(i, want); }, timeout, &last);
+        grabPicture, [&](const Image& i) { return showsView(i, want); }, timeout, &last);
     if (!ok) {
         return testing::AssertionFailure()
                << "never showed angToX " << want.angToX << ", angToY " << want.angToY << " at " << want.width
@@ -51,10 +51,10 @@ inline testing::AssertionResult showsWithin(const Grab& grab, const View& want, 
 // As showsWithin, and the picture fits no view one degree off on either axis,
 // so the angles are exactly these. (Near face-on a degree hardly moves the
 // flag's edges: pin views some 25 to 60 degrees from it.)
-inline testing::AssertionResult showsExactlyWithin(const Grab& grab, const View& want, milliseconds timeout)
+inline testing::AssertionResult showsExactlyWithin(const Grab& grabPicture, const View& want, milliseconds timeout)
 {
     Image picture;
-    testing::AssertionResult shown = showsWithin(grab, want, timeout, &picture);
+    testing::AssertionResult shown = showsWithin(grabPicture, want, timeout, &picture);
     if (!shown) {
         return shown;
     }

@@ -76,7 +76,9 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
     }
     envStrings.insert(envStrings.end(), env.begin(), env.end());
     std::vector<char*> envp(envStrings.size() + 1, nullptr);
+    // execve takes char*: the strings' own non-const data().
     std::transform(envStrings.begin(), envStrings.end(), envp.begin(),
+                   // cppcheck-suppress constParameterReference
                    [](std::string& e) { return e.data(); });
     // Made before the fork, so that between fork and exec the child only
     // moves descriptors.
@@ -549,12 +551,12 @@ bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image
     return waitForPicture([dpy, w] { return grab(dpy, w); }, done, timeout, last);
 }
 
-bool waitForPicture(const std::function<Image()>& grab, const std::function<bool(const Image&)>& done,
+bool waitForPicture(const std::function<Image()>& grabPicture, const std::function<bool(const Image&)>& done,
                     milliseconds timeout, Image* last)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        Image image = grab();
+        Image image = grabPicture();
         const bool ok = image.width > 0 && done(image);
         if (last != nullptr) {
             *last = std::move(image);

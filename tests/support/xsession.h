@@ -144,7 +144,7 @@ bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image
                     milliseconds timeout = milliseconds(5000), Image* last = nullptr);
 // The same, for a picture read some other way: a window as a compositor
 // shows it, say.
-bool waitForPicture(const std::function<Image()>& grab, const std::function<bool(const Image&)>& done,
+bool waitForPicture(const std::function<Image()>& grabPicture, const std::function<bool(const Image&)>& done,
                     milliseconds timeout = milliseconds(5000), Image* last = nullptr);
 
 // Input through XTest. Positions are in the window's own pixels.

@@ -236,7 +236,7 @@ TEST_F(ControlsTest, MotionWhileIdleChangesNothing)
 
 struct RouteCase {
     std::string name;
-    Pos press;
+    Pos press{};
     std::vector<Pos> route; // motion events, in order
 };
 
@@ -323,9 +323,9 @@ TEST_F(ControlsTest, SecondPressReanchorsWithoutAJump)
 
 struct SpecialKeyCase {
     std::string name;
-    int key;
-    int dAngToX;
-    int dAngToY;
+    int key{};
+    int dAngToX{};
+    int dAngToY{};
 };
 
 void PrintTo(const SpecialKeyCase& c, std::ostream* os)
@@ -364,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct KeyCase {
     std::string name;
-    unsigned char key;
-    bool resets;
+    unsigned char key{};
+    bool resets{};
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
@@ -403,10 +403,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, OrdinaryKey,
 
 struct RepeatCase {
     std::string name;
-    int key;
-    int presses;
-    int angToX;
-    int angToY;
+    int key{};
+    int presses{};
+    int angToX{};
+    int angToY{};
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* os)

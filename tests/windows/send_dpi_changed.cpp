@@ -5,9 +5,8 @@
 //
 //   send_dpi_changed.exe DPI WIDTH HEIGHT
 //
-// The rectangle keeps the window's top-left corner and makes the client area
-// WIDTH x HEIGHT, inside the frame the window's style has at the new DPI, as
-// Windows computes it (a per-monitor aware window's frame scales too). Windows sends the message from inside the
+// The rectangle keeps the window's top-left corner and its frame, and makes
+// the client area WIDTH x HEIGHT. Windows sends the message from inside the
 // viewer's own process, where the rectangle lives; sent from here, it has to
 // be written into the viewer's memory first. Exits 0 once the window has
 // handled the message.
@@ -25,22 +24,26 @@ int main(int argc, char** argv)
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
 
+    // Windows hands the viewer the rectangle in its own pixels, a per-monitor
+    // aware program's. A program unaware of DPI is shown other windows'
+    // rectangles scaled to 96 dpi (Wine 10 does so, as Windows does), so this
+    // one is as aware as the viewer, and reads and writes the same pixels.
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        std::fprintf(stderr, "send_dpi_changed: cannot be aware of each monitor's DPI\n");
+        return 1;
+    }
     HWND window = FindWindowW(nullptr, L"Showing National Flag");
     if (window == nullptr) {
         std::fprintf(stderr, "send_dpi_changed: no viewer window\n");
         return 1;
     }
     RECT frame{};
+    RECT client{};
     GetWindowRect(window, &frame);
-    RECT outer{0, 0, width, height};
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-    if (!AdjustWindowRectExForDpi(&outer, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
-        std::fprintf(stderr, "send_dpi_changed: cannot size the frame at %d dpi\n", dpi);
-        return 1;
-    }
-    const RECT suggested{frame.left, frame.top, frame.left + (outer.right - outer.left),
-                         frame.top + (outer.bottom - outer.top)};
+    GetClientRect(window, &client);
+    const RECT suggested{frame.left, frame.top,
+                         frame.left + width + (frame.right - frame.left) - (client.right - client.left),
+                         frame.top + height + (frame.bottom - frame.top) - (client.bottom - client.top)};
 
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);

@@ -28,12 +28,11 @@ int main(int argc, char** argv)
     // aware program's. A program unaware of DPI is shown other windows'
     // rectangles scaled to 96 dpi (Wine 10 does so, as Windows does), so this
     // one is as aware as the viewer, and reads and writes the same pixels:
-    // per-monitor v2, or where that is not known (Wine 8), per-monitor, as the
-    // viewer's manifest falls back.
-    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) &&
-        !SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)) {
-        std::fprintf(stderr, "send_dpi_changed: cannot be aware of each monitor's DPI\n");
-        return 1;
+    // per-monitor v2, or per-monitor, as the viewer's manifest falls back.
+    // Wine 8 has fixed the awareness before main() and refuses both; it
+    // scales nothing, so the pixels are the viewer's anyway.
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     }
     HWND window = FindWindowW(nullptr, L"Showing National Flag");
     if (window == nullptr) {

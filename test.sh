@@ -77,6 +77,14 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -
 # installer, the zip and the exe in it under Wine (windows.*), in the ctest
 # runs below; the web tests test the site as it unpacks.
 flag_viewer_need "${FLAG_VIEWER_WINDOWS_TEST_PACKAGES[@]}"
+# A release whose archive has no Wine (Debian testing) has the tests that run
+# the exe skipped, and says so; the exe is still built and read.
+windows_skip=
+if command -v wine >/dev/null || flag_viewer_in_archive wine; then
+    flag_viewer_need "${FLAG_VIEWER_WINDOWS_WINE_PACKAGES[@]}"
+else
+    windows_skip="$(. /etc/os-release && echo "$PRETTY_NAME") has no Wine (no wine package in its archive)"
+fi
 ./build.sh release
 release=$PWD/build/release
 cmake -S . -B "$build" -DFLAG_VIEWER_RELEASE_DIR="$release" >/dev/null
@@ -91,7 +99,12 @@ cmake --build "$build-clang" --parallel "$(nproc)"
 stage "the Linux tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.'
 
-stage "the Windows tests, under Wine"
+if [ -n "$windows_skip" ]; then
+    stage "the Windows exe's checks; its tests under Wine skipped"
+    echo "test.sh: the Windows tests under Wine are skipped: $windows_skip" >&2
+else
+    stage "the Windows tests, under Wine"
+fi
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.'
 
 # --- The web page ------------------------------------------------------------

@@ -6,106 +6,155 @@
 #   flag-viewer-<version>-win64.exe       its installer (NSIS; /S installs silently)
 #   flag-viewer-<version>-win64.zip       the same files, to unpack anywhere
 #
-# GLUT for Windows is freeglut, built first as a static library from Debian's
-# own freeglut source package and kept in build/windows/freeglut.
+# GLUT for Windows is freeglut, built first as a static library from one
+# pinned Debian source package, the same on every release, and kept in
+# build/windows/freeglut.
 set -euo pipefail
+# A failure in a $(...) stops it too, so that the build stops at the fault.
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 . tools/deps.sh
 
 out=${FLAG_VIEWER_WINDOWS_BUILD:-build/windows}
 toolchain=$PWD/cmake/toolchains/mingw-w64-x86_64.cmake
-freeglut=$PWD/$out/freeglut
+freeglut=$(realpath -m "$out")/freeglut
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    else
-        sudo "$@"
-    fi
+say() {
+    echo "build-windows.sh: $*" >&2
 }
 
-# apt-get source reads deb-src entries, which a Debian system's sources
-# usually leave out. Adds one for the release's main suite, with the same
-# URIs and key as the system's own entry for it, in a file of its own.
-add_debian_sources() {
-    local codename list=/etc/apt/sources.list.d/flag-viewer-deb-src.sources
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    local entry
-    entry=$(system_debian_entry "$codename")
-    [ -n "$entry" ] || {
-        echo "build-windows.sh: no Debian entry for $codename in /etc/apt to copy as deb-src" >&2
+# The one freeglut the exe is built from, on every release: Debian 12's source
+# package, its files checked against the checksums kept beside the resource
+# script. So the exe is the same program wherever it is built, whatever the
+# host release's archive holds.
+freeglut_version=3.4.0-1
+freeglut_suite=bookworm
+freeglut_sums=$PWD/data/windows/freeglut-$freeglut_version.sha256
+freeglut_dsc=freeglut_$freeglut_version.dsc
+
+# The URIs of the system's own Debian archive: its first deb entry for a
+# release's main suite (no "-updates", "-security"), from the deb822 .sources
+# files or the one-line sources.list format. FLAG_VIEWER_DEBIAN_ARCHIVE names
+# another.
+debian_archive() {
+    if [ -n "${FLAG_VIEWER_DEBIAN_ARCHIVE:-}" ]; then
+        echo "$FLAG_VIEWER_DEBIAN_ARCHIVE"
+        return
+    fi
+    local file
+    {
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$file" ] || continue
+            awk '
+                function main_suite(list,    n, i, parts) {
+                    n = split(list, parts, " ")
+                    for (i = 1; i <= n; i++) if (parts[i] !~ /-/) return 1
+                    return 0
+                }
+                function flush() {
+                    if (types ~ /(^| )deb( |$)/ && main_suite(suites) && uris != "") print uris
+                    types = uris = suites = ""
+                }
+                /^[ \t]*$/ { flush(); next }
+                /^#/ { next }
+                { key = tolower($1); $1 = ""; value = substr($0, 2) }
+                key == "types:" { types = value }
+                key == "uris:" { uris = value }
+                key == "suites:" { suites = value }
+                END { flush() }' "$file"
+        done
+        for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -e "$file" ] || continue
+            awk '$1 == "deb" {
+                    i = 2
+                    if ($2 ~ /^\[/) for (; i <= NF; i++) if ($i ~ /\]$/) { i++; break }
+                    if ($(i + 1) !~ /-/) print $i
+                }' "$file"
+        done
+    } | grep -v -- '-security' | head -n 1
+}
+
+# The pinned source's three files, downloaded into $freeglut/download through
+# an apt configuration of the build's own (its sources list, lists and cache
+# under $freeglut/apt): the system's /etc/apt is read for nothing but its
+# archive's address, and changed in nothing.
+download_freeglut() {
+    local download=$1 apt=$freeglut/apt archive keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    archive=$(debian_archive)
+    [ -n "$archive" ] || {
+        say "found no Debian archive in /etc/apt to fetch freeglut $freeglut_version's source from;" \
+            "name one: FLAG_VIEWER_DEBIAN_ARCHIVE=http://<mirror>/debian ./build.sh windows"
         return 1
     }
-    local uris=${entry%%$'\t'*} signed_by=${entry#*$'\t'}
-    echo "Adding $list so that apt-get can fetch freeglut's source" >&2
-    {
-        echo "# Added by flag-viewer's tools/build-windows.sh. Its Windows build compiles"
-        echo "# freeglut from Debian's own source package (apt-get source freeglut), and apt"
-        echo "# fetches source packages only through deb-src entries. Same archive and key as"
-        echo "# the system's Debian entry for $codename."
-        echo "Types: deb-src"
-        echo "URIs: $uris"
-        echo "Suites: $codename"
-        echo "Components: main"
-        [ -z "$signed_by" ] || echo "Signed-By: $signed_by"
-    } | as_root tee "$list" >/dev/null
-    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
-}
-
-# "URIS<tab>SIGNED-BY" of the system's deb entry for the suite, from the
-# deb822 .sources files or the one-line sources.list format.
-system_debian_entry() {
-    local suite=$1 file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$file" ] || continue
-        awk -v suite="$suite" '
-            function flush() {
-                if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uris != "")
-                    print uris "\t" signed
-                types = uris = suites = signed = ""
-            }
-            /^[ \t]*$/ { flush(); next }
-            /^#/ { next }
-            { key = tolower($1); $1 = ""; value = substr($0, 2) }
-            key == "types:" { types = value }
-            key == "uris:" { uris = value }
-            key == "suites:" { suites = value }
-            key == "signed-by:" { signed = value }
-            END { flush() }' "$file"
-    done
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -e "$file" ] || continue
-        awk -v suite="$suite" '
-            $1 == "deb" {
-                signed = ""; i = 2
-                if ($2 ~ /^\[/) {
-                    for (; i <= NF; i++) {
-                        if ($i ~ /^\[?signed-by=/) { signed = $i; sub(/^\[?signed-by=/, "", signed); sub(/\]$/, "", signed) }
-                        if ($i ~ /\]$/) { i++; break }
-                    }
-                }
-                if ($(i + 1) == suite) print $i "\t" signed
-            }' "$file"
-    done | head -n 1
-}
-
-# Debian's freeglut source, unpacked once into $freeglut/src.
-fetch_freeglut() {
-    local src
-    src=$(find "$freeglut/src" -maxdepth 2 -name CMakeLists.txt -path '*/freeglut-*' 2>/dev/null | head -n 1)
-    if [ -z "$src" ]; then
-        apt-cache showsrc freeglut 2>/dev/null | grep -q '^Package: freeglut' || add_debian_sources
-        mkdir -p "$freeglut/src"
-        # As root, apt would rather download as its own _apt user, who cannot
-        # write here; it does so as root anyway, with a warning.
-        local sandbox=()
-        [ "$(id -u)" -ne 0 ] || sandbox=(-o APT::Sandbox::User=root)
-        (cd "$freeglut/src" && apt-get "${sandbox[@]}" source -qq freeglut >&2)
-        src=$(find "$freeglut/src" -maxdepth 2 -name CMakeLists.txt -path '*/freeglut-*' | head -n 1)
+    [ -f "$keyring" ] || {
+        say "no $keyring to check the archive's signature with; install debian-archive-keyring"
+        return 1
+    }
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+        "$archive" "$freeglut_suite" "$keyring" >"$apt/freeglut.sources"
+    local opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
+        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Dir::State::status=/dev/null
+        -o Acquire::Languages=none -o Acquire::PDiffs=false)
+    cp "$apt/freeglut.sources" "$apt/sources.list.d/"
+    # As root, apt would rather download as its own _apt user, who cannot
+    # write here; it does so as root anyway, with a warning.
+    [ "$(id -u)" -ne 0 ] || opts+=(-o APT::Sandbox::User=root)
+    local log=$apt/apt.log
+    # apt-get update says "W:" and still succeeds when an index cannot be had.
+    if ! apt-get "${opts[@]}" update >"$log" 2>&1 || grep -q '^[WE]:' "$log"; then
+        cat "$log" >&2
+        say "could not read the $freeglut_suite sources index from $archive (above: apt's words);" \
+            "check the network, or name a Debian archive that has $freeglut_suite:" \
+            "FLAG_VIEWER_DEBIAN_ARCHIVE=http://<mirror>/debian ./build.sh windows"
+        return 1
     fi
-    dirname "$src"
+    rm -rf "$download"
+    mkdir -p "$download"
+    if ! (cd "$download" && apt-get "${opts[@]}" source --download-only "freeglut=$freeglut_version") >"$log" 2>&1; then
+        cat "$log" >&2
+        say "could not download freeglut $freeglut_version's source from $archive ($freeglut_suite, above:" \
+            "apt's words); check the network, or name a Debian archive that still has it:" \
+            "FLAG_VIEWER_DEBIAN_ARCHIVE=http://<mirror>/debian ./build.sh windows"
+        return 1
+    fi
+}
+
+# Whether the downloaded files are the pinned ones, each its checksum.
+freeglut_checked() {
+    (cd "$1" && sha256sum --check --strict --quiet "$freeglut_sums") >&2
+}
+
+# The pinned freeglut's source, downloaded and checked once and unpacked into
+# $freeglut/src; a tree of another freeglut (an earlier build's) is made anew.
+fetch_freeglut() {
+    local download=$freeglut/download stamp=$freeglut/source-version
+    local want
+    want="$freeglut_version $(sha256sum <"$freeglut_sums" | cut -d' ' -f1)"
+    if [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]; then
+        rm -rf "$freeglut/src" "$freeglut/build" "$freeglut/install" "$stamp"
+        if ! freeglut_checked "$download" 2>/dev/null; then
+            download_freeglut "$download" || return 1
+            freeglut_checked "$download" || {
+                say "the freeglut source downloaded into $download is not the one pinned in" \
+                    "${freeglut_sums#"$PWD"/} (sha256sum's words above): the archive serves other files" \
+                    "for freeglut $freeglut_version. Nothing was built from them; remove $download and" \
+                    "build again, or name another Debian archive: FLAG_VIEWER_DEBIAN_ARCHIVE=http://<mirror>/debian ./build.sh windows"
+                return 1
+            }
+        fi
+        mkdir -p "$freeglut/src"
+        dpkg-source -x "$download/$freeglut_dsc" "$freeglut/src/freeglut" >"$freeglut/unpack.log" 2>&1 || {
+            cat "$freeglut/unpack.log" >&2
+            say "dpkg-source could not unpack $download/$freeglut_dsc (above); remove $freeglut and build again"
+            return 1
+        }
+        echo "$want" >"$stamp"
+    fi
+    echo "$freeglut/src/freeglut"
 }
 
 # freeglut for Windows: the static library alone, as libglut.a beside GL/glut.h
@@ -115,18 +164,21 @@ build_freeglut() {
     {
         cmake -S "$src" -B "$freeglut/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$freeglut/install" -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
-            -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF &&
+            -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
+            -DCMAKE_POLICY_VERSION_MINIMUM=3.5 &&
             cmake --build "$freeglut/build" --parallel "$(nproc)" &&
             cmake --install "$freeglut/build"
     } >"$log" 2>&1 || {
         cat "$log" >&2
+        say "freeglut $freeglut_version did not build for Windows (above; also in $log)"
         return 1
     }
 }
 
 flag_viewer_need "${FLAG_VIEWER_WINDOWS_PACKAGES[@]}"
 mkdir -p "$freeglut"
-build_freeglut "$(fetch_freeglut)"
+src=$(fetch_freeglut)
+build_freeglut "$src"
 
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$freeglut/install" \
     -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF -DFLAG_VIEWER_WERROR="$werror" >/dev/null

@@ -103,18 +103,21 @@ FLAG_VIEWER_BENCH_PACKAGES=(libxdamage-dev libbenchmark-dev valgrind gnuplot-nox
 
 # What cross-building the Windows exe, its installer and its zip takes
 # (tools/build-windows.sh): MinGW-w64's GCC with the win32 thread model and its
-# binutils (windres, objdump), dpkg-source for freeglut's Debian source,
+# binutils (windres, objdump), dpkg-source to unpack the pinned freeglut's
+# Debian source and the archive's keys to check where apt fetches it from,
 # makensis, and rsvg-convert and icotool for the exe's icon.
 FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 cmake make dpkg-dev
-    nsis librsvg2-bin icoutils)
+    debian-archive-keyring nsis librsvg2-bin icoutils)
 
-# What running the Windows exe's tests takes besides the Linux tests' X
-# harness: Wine (64-bit alone; the exe and its installer are 64-bit), Xvfb and
-# xwininfo for the Wine session's own display, objdump for the exe's imports,
-# icoutils' wrestool for its resources, Python to read its manifest's XML, and
-# MinGW-w64's g++ for the small Windows program that tells it of a new DPI.
-FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(wine wine64 xvfb x11-utils binutils-mingw-w64-x86-64 icoutils python3
-    g++-mingw-w64-x86-64-win32)
+# What the Windows exe's tests take besides the Linux tests' X harness:
+# objdump for the exe's imports, icoutils' wrestool for its resources, Python
+# to read its manifest's XML, and MinGW-w64's g++ for the small Windows program
+# that tells it of a new DPI; then, to run it, Wine (64-bit alone; the exe and
+# its installer are 64-bit; a release without a wine64 of its own has it in
+# wine), with Xvfb and xwininfo for the Wine session's own display. A release
+# with no Wine at all (Debian testing) runs the checks without it.
+FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(binutils-mingw-w64-x86-64 icoutils python3 g++-mingw-w64-x86-64-win32)
+FLAG_VIEWER_WINDOWS_WINE_PACKAGES=(wine "wine64|wine" xvfb x11-utils)
 
 # What ./build.sh release takes besides each platform's build: dpkg-shlibdeps
 # for the .deb's dependencies and rsvg-convert for its icons, git for the

@@ -628,10 +628,29 @@ void closeWindow(Display* dpy, Window w)
 
 void resizeWindow(Display* dpy, Window w, int width, int height)
 {
+    // A window manager has marked the window it maps as shown (WM_STATE
+    // NormalState, ICCCM 4.1.3.1) before it ever resizes it; Wine 10 heeds
+    // no resize of a window it leaves to one until it has seen that mark.
+    const Window top = topLevel(dpy, w);
+    const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, top, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+        Success) {
+        XFree(data);
+    }
+    if (type != wmState) {
+        const long normal[] = {NormalState, None};
+        XChangeProperty(dpy, top, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal),
+                        2);
+    }
     // A frame around the client area keeps its own size.
     const Geometry client = windowGeometry(dpy, w);
     const Geometry outer = topLevelGeometry(dpy, w);
-    XResizeWindow(dpy, topLevel(dpy, w), static_cast<unsigned>(width + outer.width - client.width),
+    XResizeWindow(dpy, top, static_cast<unsigned>(width + outer.width - client.width),
                   static_cast<unsigned>(height + outer.height - client.height));
     XSync(dpy, False);
 }

@@ -24,6 +24,16 @@ int main(int argc, char** argv)
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
 
+    // Windows hands the viewer the rectangle in its own pixels, a per-monitor
+    // aware program's. A program unaware of DPI is shown other windows'
+    // rectangles scaled to 96 dpi (Wine 10 does so, as Windows does), so this
+    // one is as aware as the viewer, and reads and writes the same pixels:
+    // per-monitor v2, or per-monitor, as the viewer's manifest falls back.
+    // Wine 8 has fixed the awareness before main() and refuses both; it
+    // scales nothing, so the pixels are the viewer's anyway.
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
+    }
     HWND window = FindWindowW(nullptr, L"Showing National Flag");
     if (window == nullptr) {
         std::fprintf(stderr, "send_dpi_changed: no viewer window\n");

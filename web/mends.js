@@ -59,37 +59,66 @@
     'mouseFunc', 'motionFunc', 'passiveMotionFunc', 'keyboardFunc']);
   relies(library, 'its library', ['$GLUT__deps']);
   relies(library.$Browser, 'Browser', ['calculateMouseEvent', 'mouseX', 'mouseY', 'mouseMovementX',
-    'mouseMovementY', 'createContext', 'moduleContextCreatedCallbacks', 'mainLoop']);
+    'mouseMovementY', 'createContext', 'moduleContextCreatedCallbacks']);
   relies(library.$GLImmediate, 'GLImmediate', ['rendererComponents', 'COLOR', 'VERTEX', 'mode']);
   relies(library.$GL, 'GL', ['makeContextCurrent', 'registerContext', 'deleteContext']);
   // GL.currentContext is no declared member of GL's: it is set (or set null)
   // as a context is made current, to the record registerContext makes.
   does(library.$GL.makeContextCurrent, 'GL.makeContextCurrent', /GL\.currentContext\s*=/,
     'keeps the current context in GL.currentContext');
-  does(library.$GL.registerContext, 'GL.registerContext', /handle\s*:[^]*attributes\s*:/,
+  does(library.$GL.registerContext, 'GL.registerContext', /\bhandle\b[^]*\battributes\s*:/,
     'records each context\'s handle and the attributes it was asked for');
-  does(library.$Browser.mainLoop.runIter, 'Browser.mainLoop.runIter', /Module\[['"]preMainLoop['"]\]\(\)/,
-    'asks Module.preMainLoop before each frame whether to draw it');
-  does(library.$Browser.createContext, 'Browser.createContext', /Module\.ctx\b/,
+  does(library.$Browser.createContext, 'Browser.createContext', /Module(\.ctx\b|\[['"]ctx['"]\])/,
     'keeps the context it made in Module.ctx, to hand back instead of making another');
+
+  // What asks, before each frame, whether to draw it. Up to emscripten 3.1.5x
+  // the main loop is Browser.mainLoop, which asks Module.preMainLoop itself;
+  // later it is a library object of its own, MainLoop, which asks every
+  // function in its list preMainLoop, and reads Module.preMainLoop only once,
+  // at start-up, before the window exists.
+  if (library.$MainLoop) {
+    relies(library.$MainLoop, 'MainLoop', ['runIter', 'preMainLoop']);
+    does(library.$MainLoop.runIter, 'MainLoop.runIter', /MainLoop\.preMainLoop\b[^]*===?\s*false/,
+      'asks each of MainLoop.preMainLoop before each frame whether to draw it');
+    relies(library, 'its library', ['$registerPreMainLoop']);
+    does(library.$registerPreMainLoop, 'registerPreMainLoop', /MainLoop\.preMainLoop\.push/,
+      'adds to MainLoop.preMainLoop');
+    mends.$drawOnlyWhile__deps = ['$registerPreMainLoop'];
+    mends.$drawOnlyWhile = function (drawing) {
+      registerPreMainLoop(drawing);
+    };
+  } else if (library.$Browser && library.$Browser.mainLoop) {
+    does(library.$Browser.mainLoop.runIter, 'Browser.mainLoop.runIter', /Module\[['"]preMainLoop['"]\]\(\)/,
+      'asks Module.preMainLoop before each frame whether to draw it');
+    mends.$drawOnlyWhile = function (drawing) {
+      if (Module['preMainLoop']) {
+        throw new Error('web/mends.js: the page has a Module.preMainLoop of its own, which the web glue would overwrite');
+      }
+      Module['preMainLoop'] = drawing;
+    };
+  } else {
+    fail('emscripten has neither MainLoop nor Browser.mainLoop');
+  }
   does(library.$GLImmediate__postset, 'GLImmediate\'s start-up', /moduleContextCreatedCallbacks[^]*GLImmediate\.init\(\)/,
     'starts the emulation afresh on each new context');
 
   // Emscripten's definition of a function, kept as $upstream_<name> with its
-  // dependencies, and the mend's own function put in its place. Emscripten's
-  // GL functions call one another through emscripten_<name> copies, which
-  // are pointed at the mend as well.
+  // dependencies, and the mend's own function put in its place. A GL function
+  // is also reachable as emscripten_<name>: up to 3.1.x a copy of it (pointed
+  // at the mend as well), later a name that stands for it or, from 4 on, the
+  // function itself, with <name> standing for it.
   function mend(name, deps, replacement) {
-    if (typeof library[name] != 'function') {
+    var names = [name, 'emscripten_' + name].filter(function (each) {
+      return typeof library[each] == 'function';
+    });
+    if (!names.length) {
       fail('emscripten has no library function ' + name);
     }
-    mends['$upstream_' + name] = library[name];
-    mends['$upstream_' + name + '__deps'] = library[name + '__deps'] || [];
-    [name, 'emscripten_' + name].forEach(function (mended) {
-      if (mended == name || mended in library) {
-        mends[mended] = replacement;
-        mends[mended + '__deps'] = ['$upstream_' + name].concat(deps);
-      }
+    mends['$upstream_' + name] = library[names[0]];
+    mends['$upstream_' + name + '__deps'] = library[names[0] + '__deps'] || [];
+    names.forEach(function (mended) {
+      mends[mended] = replacement;
+      mends[mended + '__deps'] = ['$upstream_' + name].concat(deps);
     });
   }
 
@@ -203,6 +232,26 @@
     upstream_glutInitWindowSize(bufferSize(width), bufferSize(height));
     followRatio();
   });
+
+  // From emscripten 4 on, GLUT sizes the canvas's buffer to the canvas's CSS
+  // size (GLUT.onResize) as the main loop starts and at each resize of the
+  // browser's window, which would undo the buffer's density. Here it is the
+  // window's size at the screen's density instead; the start's call (which
+  // has no event) reshapes always, as glutMainLoop does before the first
+  // frame, and a resize only when the size has changed.
+  if ('onResize' in library.$GLUT) {
+    does(library.$GLUT.onResize, 'GLUT.onResize', /setCanvasSize\(\s*canvas\.clientWidth/,
+      'sizes the canvas\'s buffer to its CSS size');
+    library.$GLUT__deps.push('$webWindow', '$bufferSize', 'glutReshapeWindow');
+    library.$GLUT.onResize = function (event) {
+      var canvas = Module['canvas'];
+      var width = bufferSize(webWindow.width);
+      var height = bufferSize(webWindow.height);
+      if (!event || width != canvas.width || height != canvas.height) {
+        _glutReshapeWindow(width, height);
+      }
+    };
+  }
 
   // Emscripten scales pointer positions to drawing-buffer pixels; GLUT's
   // window pixels are CSS pixels here, so that a drag turns the flag one
@@ -350,14 +399,12 @@
     webContext.clearColour = [r, g, b, a];
     upstream_glClearColor(r, g, b, a);
   });
-  mends.$watchContext__deps = ['$webContext', '$GL', '$Browser', 'glutReshapeWindow', '$upstream_glClearColor'];
+  mends.$watchContext__deps = ['$webContext', '$GL', '$Browser', '$drawOnlyWhile', 'glutReshapeWindow',
+    '$upstream_glClearColor'];
   mends.$watchContext = function (canvas) {
-    if (Module['preMainLoop']) {
-      throw new Error('web/mends.js: the page has a Module.preMainLoop of its own, which the web glue would overwrite');
-    }
-    Module['preMainLoop'] = function () {
+    drawOnlyWhile(function () {
       return !webContext.lost;
-    };
+    });
     // What glutCreateWindow asked of the context it has just made.
     webContext.attributes = GL.currentContext.attributes;
     canvas.addEventListener('webglcontextlost', function (event) {
@@ -372,7 +419,10 @@
       if (GL.currentContext) {
         GL.deleteContext(GL.currentContext.handle);
       }
+      // (Emscripten names it Module.ctx up to 3.1.x and Module['ctx'] after,
+      // which the Closure pass tells apart.)
       Module.ctx = null;
+      Module['ctx'] = null;
       if (!Browser.createContext(canvas, true, true, webContext.attributes)) {
         return;
       }

@@ -360,6 +360,42 @@
     });
   });
 
+  // --- The emulation's notices ----------------------------------------------
+  // The GL emulation announces itself as it starts and on each new context
+  // ("WARNING: using emscripten GL emulation ...", GLEmulation.init and
+  // GLImmediate.init), which says nothing about the page. From emscripten 4
+  // on the first comes before emscripten has taken the page's own printErr,
+  // so the page could not quiet it: the notices are left out here, and
+  // whatever else emscripten reports still goes to the console.
+  mends.$withoutNotices = function (start, owner) {
+    var report = err;
+    err = function (text) {
+      if (!/^WARNING: using emscripten GL /.test(String(text))) {
+        report(text);
+      }
+    };
+    try {
+      start.call(owner);
+    } finally {
+      err = report;
+    }
+  };
+  relies(library.$GLEmulation, 'GLEmulation', ['init']);
+  does(library.$GLEmulation.init, 'GLEmulation.init', /\berr\(\s*['"]WARNING: using emscripten GL emulation/,
+    'announces the emulation through err');
+  does(library.$GLImmediate.init, 'GLImmediate.init', /\berr\(\s*['"]WARNING: using emscripten GL immediate/,
+    'announces the immediate mode\'s emulation through err');
+  mends.$upstreamGLEmulationInit = library.$GLEmulation.init;
+  (library.$GLEmulation__deps = library.$GLEmulation__deps || []).push('$upstreamGLEmulationInit', '$withoutNotices');
+  library.$GLEmulation.init = function () {
+    withoutNotices(upstreamGLEmulationInit, GLEmulation);
+  };
+  mends.$upstreamGLImmediateInit = library.$GLImmediate.init;
+  (library.$GLImmediate__deps = library.$GLImmediate__deps || []).push('$upstreamGLImmediateInit', '$withoutNotices');
+  library.$GLImmediate.init = function () {
+    withoutNotices(upstreamGLImmediateInit, GLImmediate);
+  };
+
   // --- Tab -------------------------------------------------------------------
   // GLUT cancels every key it hands the program, Tab among them, so the
   // keyboard could never leave the canvas, nor reach it. Tab still goes to the

@@ -55,6 +55,33 @@
     }
   }
 
+  // Whether emscripten's code named codeName still has the gap a mend is for:
+  // true where gapPattern finds it in its source, false where closedPattern
+  // finds the fix instead (that emscripten gets no mend), and a stop, naming
+  // it, where neither does, as the code is in a shape the glue does not know.
+  function gap(code, codeName, gapPattern, closedPattern, said) {
+    var source = code === undefined ? '' : String(code);
+    if (gapPattern.test(source)) {
+      return true;
+    }
+    if (closedPattern.test(source)) {
+      return false;
+    }
+    fail('emscripten\'s ' + codeName + ' is in a shape the web glue does not know (it ' + said + ' no longer)');
+  }
+
+  // A method of one of emscripten's objects as a function of its own, to be
+  // linked as a library symbol: from 3.1.x's later releases on, emscripten
+  // writes such methods in the shorthand (init() {...}), which is no
+  // expression until it is a named function's.
+  function asFunction(method) {
+    var source = String(method);
+    if (!/^(async\s+)?(function\b|\(|[\w$]+\s*=>)/.test(source)) {
+      source = 'function ' + source;
+    }
+    return eval('(' + source + ')');
+  }
+
   relies(library.$GLUT, 'GLUT', ['onMousemove', 'touchHandler', 'onKeydown', 'saveModifiers', 'buttons',
     'mouseFunc', 'motionFunc', 'passiveMotionFunc', 'keyboardFunc']);
   relies(library, 'its library', ['$GLUT__deps']);
@@ -125,9 +152,12 @@
   // GL_POLYGON (9) is refused when the batch is drawn ("unsupported immediate
   // mode 9"), and the rest of the frame is lost. A GL polygon is convex, and a
   // convex polygon is exactly the triangle fan through its vertices in order.
-  mend('glBegin', [], function (mode) {
-    upstream_glBegin(mode == 0x9 /* GL_POLYGON */ ? 0x6 /* GL_TRIANGLE_FAN */ : mode);
-  });
+  if (gap(library.$GLImmediate.flush, 'GLImmediate.flush', /mode\s*!=\s*7\s*\)\s*(throw|abort)\b/,
+      /mode\s*==\s*(9|0x9)\b/, 'refuses every mode above GL_QUADS')) {
+    mend('glBegin', [], function (mode) {
+      upstream_glBegin(mode == 0x9 /* GL_POLYGON */ ? 0x6 /* GL_TRIANGLE_FAN */ : mode);
+    });
+  }
 
   // Within one glBegin/glEnd batch the emulation lays out every vertex alike:
   // once a colour is given in the batch, it reads a colour beside every
@@ -168,15 +198,21 @@
   // among them. A WebGL canvas shows a frame only once the callback that drew
   // it has returned, as a swap of buffers would. (The viewer asks GLUT for
   // nothing, so this one is linked only into a program that calls glutGet.)
-  mend('glutGet', [], function (type) {
-    return type == 0x73 /* GLUT_WINDOW_DOUBLEBUFFER */ ? 1 : upstream_glutGet(type);
-  });
+  if (gap(library.glutGet, 'glutGet', /not implemented/, /\b(0x73|115)\b/, 'throws for what it does not know')) {
+    mend('glutGet', [], function (type) {
+      return type == 0x73 /* GLUT_WINDOW_DOUBLEBUFFER */ ? 1 : upstream_glutGet(type);
+    });
+  }
 
   // GLUT hands the motion callbacks the pointer's previous position, not the
   // one the event reports, so a drag lags one event behind: a single move
   // turns the flag not at all. This is the same handler, handing on the new
   // position.
-  library.$GLUT.onMousemove = function (event) {
+  if (gap(library.$GLUT.onMousemove, 'GLUT.onMousemove', /motionFunc[^;]*\(\s*lastX\s*,\s*lastY\s*\)/,
+      /motionFunc[^;]*\(\s*newX\s*,\s*newY\s*\)/, 'hands the motion callbacks the position before the event')) {
+    library.$GLUT.onMousemove = mendedOnMousemove;
+  }
+  function mendedOnMousemove(event) {
     var lastX = Browser.mouseX;
     var lastY = Browser.mouseY;
     Browser.calculateMouseEvent(event);
@@ -192,7 +228,7 @@
       GLUT.saveModifiers(event);
       {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(newX, newY);
     }
-  };
+  }
 
   // --- The window on screens of every density ------------------------------
   // GLUT's window is the size the program asks for in CSS pixels, the pixels
@@ -385,12 +421,12 @@
     'announces the emulation through err');
   does(library.$GLImmediate.init, 'GLImmediate.init', /\berr\(\s*['"]WARNING: using emscripten GL immediate/,
     'announces the immediate mode\'s emulation through err');
-  mends.$upstreamGLEmulationInit = library.$GLEmulation.init;
+  mends.$upstreamGLEmulationInit = asFunction(library.$GLEmulation.init);
   (library.$GLEmulation__deps = library.$GLEmulation__deps || []).push('$upstreamGLEmulationInit', '$withoutNotices');
   library.$GLEmulation.init = function () {
     withoutNotices(upstreamGLEmulationInit, GLEmulation);
   };
-  mends.$upstreamGLImmediateInit = library.$GLImmediate.init;
+  mends.$upstreamGLImmediateInit = asFunction(library.$GLImmediate.init);
   (library.$GLImmediate__deps = library.$GLImmediate__deps || []).push('$upstreamGLImmediateInit', '$withoutNotices');
   library.$GLImmediate.init = function () {
     withoutNotices(upstreamGLImmediateInit, GLImmediate);

@@ -403,7 +403,9 @@
   // on the first comes before emscripten has taken the page's own printErr,
   // so the page could not quiet it: the notices are left out here, and
   // whatever else emscripten reports still goes to the console.
-  mends.$withoutNotices = function (start, owner) {
+  // (The objects themselves are never handed on, which would keep the Closure
+  // pass from shortening and dropping their members.)
+  mends.$withoutNotices = function (start) {
     var report = err;
     err = function (text) {
       if (!/^WARNING: using emscripten GL /.test(String(text))) {
@@ -411,7 +413,7 @@
       }
     };
     try {
-      start.call(owner);
+      start();
     } finally {
       err = report;
     }
@@ -424,12 +426,12 @@
   mends.$upstreamGLEmulationInit = asFunction(library.$GLEmulation.init);
   (library.$GLEmulation__deps = library.$GLEmulation__deps || []).push('$upstreamGLEmulationInit', '$withoutNotices');
   library.$GLEmulation.init = function () {
-    withoutNotices(upstreamGLEmulationInit, GLEmulation);
+    withoutNotices(upstreamGLEmulationInit);
   };
   mends.$upstreamGLImmediateInit = asFunction(library.$GLImmediate.init);
   (library.$GLImmediate__deps = library.$GLImmediate__deps || []).push('$upstreamGLImmediateInit', '$withoutNotices');
   library.$GLImmediate.init = function () {
-    withoutNotices(upstreamGLImmediateInit, GLImmediate);
+    withoutNotices(upstreamGLImmediateInit);
   };
 
   // --- Tab -------------------------------------------------------------------

@@ -1,6 +1,16 @@
 // Mends for the gaps the viewer meets in emscripten's GLUT and in its
-// emulation of OpenGL 1.x immediate mode (as of emscripten 3.1.6), linked
-// with --js-library.
+// emulation of OpenGL 1.x immediate mode, linked with --js-library. Debian's
+// emscripten 3.1.6, 3.1.69 and 6.0.5 are known here; each mend is linked only
+// where that emscripten's code shows the gap it is for:
+// - in all three: GL_POLYGON, a colour for every vertex, glutGet's double
+//   buffer, the motion's position, pointer positions in CSS pixels, the
+//   buffer's density, touch, Tab, the context lost and restored, no WebGL,
+//   and the emulation's notices;
+// - in 6.0.5 alone: GLUT.onResize, which sizes the buffer to CSS pixels.
+// What differs besides is where the internals live: the main loop
+// (Browser.mainLoop in 3.1.6, MainLoop after), the GL functions (glX, with
+// emscripten_glX a copy in 3.1.6 and a name for it in 3.1.69; emscripten_glX,
+// with glX a name for it, in 6.0.5), and Module.ctx (Module['ctx'] in 6.0.5).
 //
 // Emscripten reads this file after its own libraries, into the same table of
 // library symbols, when it links the page; no generated file is touched.
@@ -26,7 +36,8 @@
 // - GLUT.onKeydown, kept, and put behind a function of its own as a mend of
 //   a function is, which hands it Tab with a default it cannot cancel.
 // The first three override whatever a later emscripten ships under their
-// names, a fix of its own there included. Every internal of emscripten's that the mends rely on is checked here as
+// names, so each is set only where emscripten's own still has the gap.
+// Every internal of emscripten's that the mends rely on is checked here as
 // the page is linked (relies and does, below), so that one a later
 // emscripten has renamed, dropped or changed fails the build, by name,
 // rather than linking a page that quietly misbehaves.

@@ -142,8 +142,9 @@ FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin nodejs npm)
 # WebKitWebDriver), Xvfb and xauth for the private X server Firefox and WebKit
 # run on, Mesa's GL (llvmpipe) for their WebGL there, which apt would only
 # recommend, a font for the page's text, and Node for the test driver (its npm
-# packages come from the lock file).
-FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 xvfb xauth
+# packages come from the lock file). WebKitWebDriver's package is
+# webkitgtk-webdriver from Debian 13 on, webkit2gtk-driver before.
+FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2gtk-driver" libwebkit2gtk-4.1-0 xvfb xauth
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core nodejs)
 
 # What the Wayland tests take besides the Linux tests' X harness: the three

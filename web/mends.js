@@ -1,6 +1,16 @@
 // Mends for the gaps the viewer meets in emscripten's GLUT and in its
-// emulation of OpenGL 1.x immediate mode (as of emscripten 3.1.6), linked
-// with --js-library.
+// emulation of OpenGL 1.x immediate mode, linked with --js-library. Debian's
+// emscripten 3.1.6, 3.1.69 and 6.0.5 are known here; each mend is linked only
+// where that emscripten's code shows the gap it is for:
+// - in all three: GL_POLYGON, a colour for every vertex, glutGet's double
+//   buffer, the motion's position, pointer positions in CSS pixels, the
+//   buffer's density, touch, Tab, the context lost and restored, no WebGL,
+//   and the emulation's notices;
+// - in 6.0.5 alone: GLUT.onResize, which sizes the buffer to CSS pixels.
+// What differs besides is where the internals live: the main loop
+// (Browser.mainLoop in 3.1.6, MainLoop after), the GL functions (glX, with
+// emscripten_glX a copy in 3.1.6 and a name for it in 3.1.69; emscripten_glX,
+// with glX a name for it, in 6.0.5), and Module.ctx (Module['ctx'] in 6.0.5).
 //
 // Emscripten reads this file after its own libraries, into the same table of
 // library symbols, when it links the page; no generated file is touched.
@@ -26,7 +36,8 @@
 // - GLUT.onKeydown, kept, and put behind a function of its own as a mend of
 //   a function is, which hands it Tab with a default it cannot cancel.
 // The first three override whatever a later emscripten ships under their
-// names, a fix of its own there included. Every internal of emscripten's that the mends rely on is checked here as
+// names, so each is set only where emscripten's own still has the gap.
+// Every internal of emscripten's that the mends rely on is checked here as
 // the page is linked (relies and does, below), so that one a later
 // emscripten has renamed, dropped or changed fails the build, by name,
 // rather than linking a page that quietly misbehaves.
@@ -55,50 +66,109 @@
     }
   }
 
+  // Whether emscripten's code named codeName still has the gap a mend is for:
+  // true where gapPattern finds it in its source, false where closedPattern
+  // finds the fix instead (that emscripten gets no mend), and a stop, naming
+  // it, where neither does, as the code is in a shape the glue does not know.
+  function gap(code, codeName, gapPattern, closedPattern, said) {
+    var source = code === undefined ? '' : String(code);
+    if (gapPattern.test(source)) {
+      return true;
+    }
+    if (closedPattern.test(source)) {
+      return false;
+    }
+    fail('emscripten\'s ' + codeName + ' is in a shape the web glue does not know (it ' + said + ' no longer)');
+  }
+
+  // A method of one of emscripten's objects as a function of its own, to be
+  // linked as a library symbol: from 3.1.x's later releases on, emscripten
+  // writes such methods in the shorthand (init() {...}), which is no
+  // expression until it is a named function's.
+  function asFunction(method) {
+    var source = String(method);
+    if (!/^(async\s+)?(function\b|\(|[\w$]+\s*=>)/.test(source)) {
+      source = 'function ' + source;
+    }
+    return eval('(' + source + ')');
+  }
+
   relies(library.$GLUT, 'GLUT', ['onMousemove', 'touchHandler', 'onKeydown', 'saveModifiers', 'buttons',
     'mouseFunc', 'motionFunc', 'passiveMotionFunc', 'keyboardFunc']);
   relies(library, 'its library', ['$GLUT__deps']);
   relies(library.$Browser, 'Browser', ['calculateMouseEvent', 'mouseX', 'mouseY', 'mouseMovementX',
-    'mouseMovementY', 'createContext', 'moduleContextCreatedCallbacks', 'mainLoop']);
+    'mouseMovementY', 'createContext', 'moduleContextCreatedCallbacks']);
   relies(library.$GLImmediate, 'GLImmediate', ['rendererComponents', 'COLOR', 'VERTEX', 'mode']);
   relies(library.$GL, 'GL', ['makeContextCurrent', 'registerContext', 'deleteContext']);
   // GL.currentContext is no declared member of GL's: it is set (or set null)
   // as a context is made current, to the record registerContext makes.
   does(library.$GL.makeContextCurrent, 'GL.makeContextCurrent', /GL\.currentContext\s*=/,
     'keeps the current context in GL.currentContext');
-  does(library.$GL.registerContext, 'GL.registerContext', /handle\s*:[^]*attributes\s*:/,
+  does(library.$GL.registerContext, 'GL.registerContext', /\bhandle\b[^]*\battributes\s*:/,
     'records each context\'s handle and the attributes it was asked for');
-  does(library.$Browser.mainLoop.runIter, 'Browser.mainLoop.runIter', /Module\[['"]preMainLoop['"]\]\(\)/,
-    'asks Module.preMainLoop before each frame whether to draw it');
-  does(library.$Browser.createContext, 'Browser.createContext', /Module\.ctx\b/,
+  does(library.$Browser.createContext, 'Browser.createContext', /Module(\.ctx\b|\[['"]ctx['"]\])/,
     'keeps the context it made in Module.ctx, to hand back instead of making another');
+
+  // What asks, before each frame, whether to draw it. Up to emscripten 3.1.5x
+  // the main loop is Browser.mainLoop, which asks Module.preMainLoop itself;
+  // later it is a library object of its own, MainLoop, which asks every
+  // function in its list preMainLoop, and reads Module.preMainLoop only once,
+  // at start-up, before the window exists.
+  if (library.$MainLoop) {
+    relies(library.$MainLoop, 'MainLoop', ['runIter', 'preMainLoop']);
+    does(library.$MainLoop.runIter, 'MainLoop.runIter', /MainLoop\.preMainLoop\b[^]*===?\s*false/,
+      'asks each of MainLoop.preMainLoop before each frame whether to draw it');
+    relies(library, 'its library', ['$registerPreMainLoop']);
+    does(library.$registerPreMainLoop, 'registerPreMainLoop', /MainLoop\.preMainLoop\.push/,
+      'adds to MainLoop.preMainLoop');
+    mends.$drawOnlyWhile__deps = ['$registerPreMainLoop'];
+    mends.$drawOnlyWhile = function (drawing) {
+      registerPreMainLoop(drawing);
+    };
+  } else if (library.$Browser && library.$Browser.mainLoop) {
+    does(library.$Browser.mainLoop.runIter, 'Browser.mainLoop.runIter', /Module\[['"]preMainLoop['"]\]\(\)/,
+      'asks Module.preMainLoop before each frame whether to draw it');
+    mends.$drawOnlyWhile = function (drawing) {
+      if (Module['preMainLoop']) {
+        throw new Error('web/mends.js: the page has a Module.preMainLoop of its own, which the web glue would overwrite');
+      }
+      Module['preMainLoop'] = drawing;
+    };
+  } else {
+    fail('emscripten has neither MainLoop nor Browser.mainLoop');
+  }
   does(library.$GLImmediate__postset, 'GLImmediate\'s start-up', /moduleContextCreatedCallbacks[^]*GLImmediate\.init\(\)/,
     'starts the emulation afresh on each new context');
 
   // Emscripten's definition of a function, kept as $upstream_<name> with its
-  // dependencies, and the mend's own function put in its place. Emscripten's
-  // GL functions call one another through emscripten_<name> copies, which
-  // are pointed at the mend as well.
+  // dependencies, and the mend's own function put in its place. A GL function
+  // is also reachable as emscripten_<name>: up to 3.1.x a copy of it (pointed
+  // at the mend as well), later a name that stands for it or, from 4 on, the
+  // function itself, with <name> standing for it.
   function mend(name, deps, replacement) {
-    if (typeof library[name] != 'function') {
+    var names = [name, 'emscripten_' + name].filter(function (each) {
+      return typeof library[each] == 'function';
+    });
+    if (!names.length) {
       fail('emscripten has no library function ' + name);
     }
-    mends['$upstream_' + name] = library[name];
-    mends['$upstream_' + name + '__deps'] = library[name + '__deps'] || [];
-    [name, 'emscripten_' + name].forEach(function (mended) {
-      if (mended == name || mended in library) {
-        mends[mended] = replacement;
-        mends[mended + '__deps'] = ['$upstream_' + name].concat(deps);
-      }
+    mends['$upstream_' + name] = library[names[0]];
+    mends['$upstream_' + name + '__deps'] = library[names[0] + '__deps'] || [];
+    names.forEach(function (mended) {
+      mends[mended] = replacement;
+      mends[mended + '__deps'] = ['$upstream_' + name].concat(deps);
     });
   }
 
   // GL_POLYGON (9) is refused when the batch is drawn ("unsupported immediate
   // mode 9"), and the rest of the frame is lost. A GL polygon is convex, and a
   // convex polygon is exactly the triangle fan through its vertices in order.
-  mend('glBegin', [], function (mode) {
-    upstream_glBegin(mode == 0x9 /* GL_POLYGON */ ? 0x6 /* GL_TRIANGLE_FAN */ : mode);
-  });
+  if (gap(library.$GLImmediate.flush, 'GLImmediate.flush', /mode\s*!=\s*7\s*\)\s*(throw|abort)\b/,
+      /mode\s*==\s*(9|0x9)\b/, 'refuses every mode above GL_QUADS')) {
+    mend('glBegin', [], function (mode) {
+      upstream_glBegin(mode == 0x9 /* GL_POLYGON */ ? 0x6 /* GL_TRIANGLE_FAN */ : mode);
+    });
+  }
 
   // Within one glBegin/glEnd batch the emulation lays out every vertex alike:
   // once a colour is given in the batch, it reads a colour beside every
@@ -139,15 +209,21 @@
   // among them. A WebGL canvas shows a frame only once the callback that drew
   // it has returned, as a swap of buffers would. (The viewer asks GLUT for
   // nothing, so this one is linked only into a program that calls glutGet.)
-  mend('glutGet', [], function (type) {
-    return type == 0x73 /* GLUT_WINDOW_DOUBLEBUFFER */ ? 1 : upstream_glutGet(type);
-  });
+  if (gap(library.glutGet, 'glutGet', /not implemented/, /\b(0x73|115)\b/, 'throws for what it does not know')) {
+    mend('glutGet', [], function (type) {
+      return type == 0x73 /* GLUT_WINDOW_DOUBLEBUFFER */ ? 1 : upstream_glutGet(type);
+    });
+  }
 
   // GLUT hands the motion callbacks the pointer's previous position, not the
   // one the event reports, so a drag lags one event behind: a single move
   // turns the flag not at all. This is the same handler, handing on the new
   // position.
-  library.$GLUT.onMousemove = function (event) {
+  if (gap(library.$GLUT.onMousemove, 'GLUT.onMousemove', /motionFunc[^;]*\(\s*lastX\s*,\s*lastY\s*\)/,
+      /motionFunc[^;]*\(\s*newX\s*,\s*newY\s*\)/, 'hands the motion callbacks the position before the event')) {
+    library.$GLUT.onMousemove = mendedOnMousemove;
+  }
+  function mendedOnMousemove(event) {
     var lastX = Browser.mouseX;
     var lastY = Browser.mouseY;
     Browser.calculateMouseEvent(event);
@@ -163,7 +239,7 @@
       GLUT.saveModifiers(event);
       {{{ makeDynCall('vii', 'GLUT.motionFunc') }}}(newX, newY);
     }
-  };
+  }
 
   // --- The window on screens of every density ------------------------------
   // GLUT's window is the size the program asks for in CSS pixels, the pixels
@@ -203,6 +279,26 @@
     upstream_glutInitWindowSize(bufferSize(width), bufferSize(height));
     followRatio();
   });
+
+  // From emscripten 4 on, GLUT sizes the canvas's buffer to the canvas's CSS
+  // size (GLUT.onResize) as the main loop starts and at each resize of the
+  // browser's window, which would undo the buffer's density. Here it is the
+  // window's size at the screen's density instead; the start's call (which
+  // has no event) reshapes always, as glutMainLoop does before the first
+  // frame, and a resize only when the size has changed.
+  if ('onResize' in library.$GLUT) {
+    does(library.$GLUT.onResize, 'GLUT.onResize', /setCanvasSize\(\s*canvas\.clientWidth/,
+      'sizes the canvas\'s buffer to its CSS size');
+    library.$GLUT__deps.push('$webWindow', '$bufferSize', 'glutReshapeWindow');
+    library.$GLUT.onResize = function (event) {
+      var canvas = Module['canvas'];
+      var width = bufferSize(webWindow.width);
+      var height = bufferSize(webWindow.height);
+      if (!event || width != canvas.width || height != canvas.height) {
+        _glutReshapeWindow(width, height);
+      }
+    };
+  }
 
   // Emscripten scales pointer positions to drawing-buffer pixels; GLUT's
   // window pixels are CSS pixels here, so that a drag turns the flag one
@@ -311,6 +407,44 @@
     });
   });
 
+  // --- The emulation's notices ----------------------------------------------
+  // The GL emulation announces itself as it starts and on each new context
+  // ("WARNING: using emscripten GL emulation ...", GLEmulation.init and
+  // GLImmediate.init), which says nothing about the page. From emscripten 4
+  // on the first comes before emscripten has taken the page's own printErr,
+  // so the page could not quiet it: the notices are left out here, and
+  // whatever else emscripten reports still goes to the console.
+  // (The objects themselves are never handed on, which would keep the Closure
+  // pass from shortening and dropping their members.)
+  mends.$withoutNotices = function (start) {
+    var report = err;
+    err = function (text) {
+      if (!/^WARNING: using emscripten GL /.test(String(text))) {
+        report(text);
+      }
+    };
+    try {
+      start();
+    } finally {
+      err = report;
+    }
+  };
+  relies(library.$GLEmulation, 'GLEmulation', ['init']);
+  does(library.$GLEmulation.init, 'GLEmulation.init', /\berr\(\s*['"]WARNING: using emscripten GL emulation/,
+    'announces the emulation through err');
+  does(library.$GLImmediate.init, 'GLImmediate.init', /\berr\(\s*['"]WARNING: using emscripten GL immediate/,
+    'announces the immediate mode\'s emulation through err');
+  mends.$upstreamGLEmulationInit = asFunction(library.$GLEmulation.init);
+  (library.$GLEmulation__deps = library.$GLEmulation__deps || []).push('$upstreamGLEmulationInit', '$withoutNotices');
+  library.$GLEmulation.init = function () {
+    withoutNotices(upstreamGLEmulationInit);
+  };
+  mends.$upstreamGLImmediateInit = asFunction(library.$GLImmediate.init);
+  (library.$GLImmediate__deps = library.$GLImmediate__deps || []).push('$upstreamGLImmediateInit', '$withoutNotices');
+  library.$GLImmediate.init = function () {
+    withoutNotices(upstreamGLImmediateInit);
+  };
+
   // --- Tab -------------------------------------------------------------------
   // GLUT cancels every key it hands the program, Tab among them, so the
   // keyboard could never leave the canvas, nor reach it. Tab still goes to the
@@ -350,14 +484,12 @@
     webContext.clearColour = [r, g, b, a];
     upstream_glClearColor(r, g, b, a);
   });
-  mends.$watchContext__deps = ['$webContext', '$GL', '$Browser', 'glutReshapeWindow', '$upstream_glClearColor'];
+  mends.$watchContext__deps = ['$webContext', '$GL', '$Browser', '$drawOnlyWhile', 'glutReshapeWindow',
+    '$upstream_glClearColor'];
   mends.$watchContext = function (canvas) {
-    if (Module['preMainLoop']) {
-      throw new Error('web/mends.js: the page has a Module.preMainLoop of its own, which the web glue would overwrite');
-    }
-    Module['preMainLoop'] = function () {
+    drawOnlyWhile(function () {
       return !webContext.lost;
-    };
+    });
     // What glutCreateWindow asked of the context it has just made.
     webContext.attributes = GL.currentContext.attributes;
     canvas.addEventListener('webglcontextlost', function (event) {
@@ -372,7 +504,10 @@
       if (GL.currentContext) {
         GL.deleteContext(GL.currentContext.handle);
       }
+      // (Emscripten names it Module.ctx up to 3.1.x and Module['ctx'] after,
+      // which the Closure pass tells apart.)
       Module.ctx = null;
+      Module['ctx'] = null;
       if (!Browser.createContext(canvas, true, true, webContext.attributes)) {
         return;
       }

@@ -21,14 +21,6 @@ canvas.focus(quietly);
 
 var Module = {
   canvas: canvas,
-  // Emscripten's GL emulation announces itself at every start with notices
-  // ("WARNING: using emscripten GL emulation ..."), which say nothing about
-  // the page; whatever else it reports still goes to the console.
-  printErr: function (text) {
-    if (!/^WARNING: using emscripten GL /.test(text)) {
-      console.warn(text);
-    }
-  },
   // Called by the web glue when the browser gives the canvas no WebGL.
   noWebGL: function () {
     canvas.hidden = true;

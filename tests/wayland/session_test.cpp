@@ -3,7 +3,8 @@
 // can no longer be nested: see compositor.h). The viewer is an X client of the
 // compositor's Xwayland, as on a Wayland desktop; its window is judged as the
 // compositor shows it, and turned with a mouse and keyboard whose every event
-// passes through the compositor. The same cases run in each.
+// passes through the compositor (headless, through its Xwayland alone). The
+// same cases run in each.
 #include "compositor.h"
 #include "flag_model.h"
 #include "view_checks.h"

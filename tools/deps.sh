@@ -147,12 +147,13 @@ FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin nodejs npm)
 FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2gtk-driver" libwebkit2gtk-4.1-0 xvfb xauth
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core nodejs)
 
-# What the Wayland tests take besides the Linux tests' X harness: the three
-# compositors, each run nested on an Xvfb (mutter; KWin with its Breeze window
-# decoration, which a Plasma session has; sway), Xwayland, the D-Bus session
-# mutter and KWin run in, xhost to let the test into the Xwayland of sway, which
-# runs as another user, and Mesa's GL (llvmpipe) for mutter and KWin. apt
-# would only recommend the decoration and Mesa's drivers; their recommends
-# would bring much of GNOME and Plasma.
+# What the Wayland tests take besides the Linux tests' X harness, by the same
+# names in Debian 12, 13 and testing: the three compositors, each run nested
+# on an Xvfb, or headless where it has no nested mode any more (mutter from 49
+# on) (mutter; KWin with its Breeze window decoration, which a Plasma session
+# has; sway), Xwayland, the D-Bus session mutter and KWin run in, xhost to let
+# the test into the Xwayland of sway, which runs as another user, and Mesa's
+# GL (llvmpipe) for mutter and KWin. apt would only recommend the decoration
+# and Mesa's drivers; their recommends would bring much of GNOME and Plasma.
 FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus
     x11-xserver-utils libgl1-mesa-dri libegl-mesa0)

@@ -119,6 +119,26 @@ std::string status(Program& p)
     return p.running() ? "still running" : "ended";
 }
 
+// What each compositor can do differs between releases, and is decided here
+// alone: whether it can still run as a window on an X server (else it runs
+// headless). KWin (5.27 to 6.7, --x11-display) and sway (1.7 to 1.12, with
+// wlroots' x11 backend) can. mutter could up to 48 (--nested); from 49 on it
+// has only --headless with --virtual-monitor, and --devkit, whose viewer
+// needs PipeWire and GTK. mutter is asked what it has, rather than its
+// version told apart: its --help lists its options.
+bool nestedOnX11(Shell shell)
+{
+    if (shell != Shell::Mutter) {
+        return true;
+    }
+    static const bool nested = [] {
+        Program help(std::vector<std::string>{}, which("mutter"), {"--help"});
+        help.waitExit(milliseconds(10000));
+        return (help.stdoutText() + help.stderrText()).find("--nested") != std::string::npos;
+    }();
+    return nested;
+}
+
 } // namespace
 
 const char* shellName(Shell shell)
@@ -167,10 +187,11 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
         }
     }
 
+    const bool nested = nestedOnX11(shell_);
     try {
         switch (shell_) {
         case Shell::Mutter:
-            startMutter();
+            startMutter(nested);
             break;
         case Shell::KWin:
             startKWin();
@@ -179,29 +200,43 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
             startSway();
             break;
         }
-        // The compositor's one output is its one window on the outer server,
-        // once the output has the size asked for.
-        const auto deadline = Clock::now() + startTimeout;
-        for (;;) {
+        waitForOutput(nested);
+    } catch (const std::runtime_error& e) {
+        const std::string said = process_ ? process_->stderrText() : "";
+        stop();
+        throw std::runtime_error(std::string(shellName(shell_)) + ": " + e.what() + "\n" + said);
+    }
+}
+
+void Compositor::waitForOutput(bool nestedOnX11)
+{
+    const auto deadline = Clock::now() + startTimeout;
+    for (;;) {
+        if (nestedOnX11) {
+            // The compositor's one output is its one window on the outer
+            // server, once the output has the size asked for.
             const std::vector<Window> windows =
                 viewableChildren(outer_.display(), DefaultRootWindow(outer_.display()));
             if (windows.size() == 1) {
                 const Geometry g = windowGeometry(outer_.display(), windows.front());
                 if (g.width == width_ && g.height == height_) {
                     output_ = windows.front();
-                    break;
+                    return;
                 }
             }
-            if (Clock::now() >= deadline) {
-                throw std::runtime_error("no output of " + std::to_string(width_) + " x " +
-                                         std::to_string(height_) + " on the outer server");
+        } else {
+            // Headless, the Xwayland's root spans the one virtual monitor.
+            const Geometry g = windowGeometry(xwayland_, DefaultRootWindow(xwayland_));
+            if (g.width == width_ && g.height == height_) {
+                return;
             }
-            pause();
         }
-    } catch (const std::runtime_error& e) {
-        const std::string said = process_ ? process_->stderrText() : "";
-        stop();
-        throw std::runtime_error(std::string(shellName(shell_)) + ": " + e.what() + "\n" + said);
+        if (Clock::now() >= deadline) {
+            throw std::runtime_error("no output of " + std::to_string(width_) + " x " +
+                                     std::to_string(height_) +
+                                     (nestedOnX11 ? " on the outer server" : " on the Xwayland"));
+        }
+        pause();
     }
 }
 
@@ -242,12 +277,13 @@ std::string Compositor::log()
     return process_ ? process_->stderrText() : "";
 }
 
-std::vector<std::string> Compositor::environment() const
+std::vector<std::string> Compositor::environment(const std::string& display) const
 {
-    // A session of its own: nothing read from or written to the user's
-    // configuration or runtime folders.
+    // A session of its own, for the compositor and its clients alike: nothing
+    // read from or written to the user's configuration, cache or runtime
+    // folders (Mesa keeps its shader cache under the home's).
     const fs::path home = dir_ / "home";
-    return {"DISPLAY=" + outer_.name(),
+    return {"DISPLAY=" + display,
             "XDG_RUNTIME_DIR=" + runtime_.string(),
             "HOME=" + home.string(),
             "XDG_CONFIG_HOME=" + (home / ".config").string(),
@@ -313,7 +349,7 @@ std::vector<std::string> Compositor::reported(milliseconds timeout)
 
 void Compositor::waitForXwayland(const std::string& display, const std::string& xauthority)
 {
-    clientEnv_ = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime_.string()};
+    clientEnv_ = environment(display);
     if (!xauthority.empty()) {
         clientEnv_.push_back("XAUTHORITY=" + xauthority);
     }
@@ -336,16 +372,21 @@ void Compositor::waitForXwayland(const std::string& display, const std::string& 
     }
 }
 
-void Compositor::startMutter()
+void Compositor::startMutter(bool nestedOnX11)
 {
-    std::vector<std::string> env = environment();
+    std::vector<std::string> env = environment(outer_.name());
     // GSettings in memory: mutter's settings are its defaults, and none is saved.
     env.emplace_back("GSETTINGS_BACKEND=memory");
-    // The nested output's size.
-    env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(width_) + "x" + std::to_string(height_));
-    process_ = std::make_unique<Program>(
-        env, which("setsid"),
-        std::vector<std::string>{"dbus-run-session", "--", "mutter", "--nested", "--wayland"});
+    const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+    std::vector<std::string> args{"dbus-run-session", "--", "mutter"};
+    if (nestedOnX11) {
+        // The nested output's size.
+        env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
+        args.insert(args.end(), {"--nested", "--wayland"});
+    } else {
+        args.insert(args.end(), {"--headless", "--virtual-monitor", size, "--wayland"});
+    }
+    process_ = std::make_unique<Program>(env, which("setsid"), args);
     // mutter says which display its Xwayland has, and keeps that server's
     // authority file in the runtime folder.
     const std::regex said("public X11 display (:[0-9]+)");
@@ -379,7 +420,7 @@ void Compositor::startKWin()
     const fs::path kwin = dir_ / "kwin_wayland";
     fs::copy_file(which("kwin_wayland"), kwin);
     process_ = std::make_unique<Program>(
-        environment(), which("setsid"),
+        environment(outer_.name()), which("setsid"),
         std::vector<std::string>{"dbus-run-session", "--", kwin.string(), "--x11-display", outer_.name(),
                                  "--xwayland", "--width", std::to_string(width_), "--height",
                                  std::to_string(height_), "--exit-with-session", reporter(true).string()});
@@ -402,7 +443,7 @@ void Compositor::startSway()
            "exec "
         << reporter(false).string() << "\n";
     out.close();
-    std::vector<std::string> env = environment();
+    std::vector<std::string> env = environment(outer_.name());
     env.emplace_back("WLR_BACKENDS=x11");
     env.emplace_back("WLR_RENDERER=pixman");
     const auto deadline = Clock::now() + startTimeout;
@@ -428,7 +469,7 @@ void Compositor::startSway()
         std::this_thread::sleep_for(milliseconds(1000));
     }
     swaySocket_ = said[1];
-    clientEnv_ = {"DISPLAY=" + said[0], "XDG_RUNTIME_DIR=" + runtime_.string()};
+    clientEnv_ = environment(said[0]);
     // Its Xwayland lets in only sway's own user; this test's connection is
     // let in by that user.
     if (uid_ != geteuid()) {
@@ -494,16 +535,27 @@ Geometry Compositor::geometry(Window client) const
     return windowGeometry(xwayland_, client);
 }
 
+Display* Compositor::input() const
+{
+    return nested() ? outer_.display() : xwayland_;
+}
+
 Image Compositor::grab(Window client) const
 {
     const Geometry g = geometry(client);
+    if (!nested()) {
+        // The window's own pixels, as the Xwayland keeps them for the
+        // compositor to show.
+        return grabRect(xwayland_, client, 0, 0, g.width, g.height);
+    }
     return grabRect(outer_.display(), output_, g.x, g.y, g.width, g.height);
 }
 
 void Compositor::movePointer(Window client, int x, int y) const
 {
     const Geometry g = geometry(client);
-    fvtest::movePointer(outer_.display(), output_, g.x + x, g.y + y);
+    const Window output = nested() ? output_ : DefaultRootWindow(xwayland_);
+    fvtest::movePointer(input(), output, g.x + x, g.y + y);
 }
 
 bool Compositor::waitForPointer(Window client, int x, int y, unsigned held, milliseconds timeout) const
@@ -534,7 +586,8 @@ void Compositor::parkPointer() const
 {
     // A little in from the corner: a pointer pushed against a screen edge
     // may set off the compositor's edge actions.
-    fvtest::movePointer(outer_.display(), output_, width_ - 8, height_ - 8);
+    const Window output = nested() ? output_ : DefaultRootWindow(xwayland_);
+    fvtest::movePointer(input(), output, width_ - 8, height_ - 8);
 }
 
 void Compositor::closeWindow(Window client)
@@ -544,6 +597,20 @@ void Compositor::closeWindow(Window client)
             asUser(which("swaymsg"), {"-s", swaySocket_, "[id=" + std::to_string(client) + "] kill"});
         Program swaymsg(clientEnv_, argv.front(), {argv.begin() + 1, argv.end()});
         swaymsg.waitExit(milliseconds(10000));
+        return;
+    }
+    if (!nested()) {
+        // As a pager asks the window manager, which then asks the window.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = client;
+        e.xclient.message_type = XInternAtom(xwayland_, "_NET_CLOSE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 2; // from a pager
+        XSendEvent(xwayland_, DefaultRootWindow(xwayland_), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(xwayland_, False);
         return;
     }
     // The keyboard goes to the outer server's window under the pointer: the

@@ -6,6 +6,12 @@
 // outer server, in the compositor's window, which is what the compositor
 // shows. Input goes in through XTest on the outer server, so every press, move
 // and key passes through the compositor's own input handling.
+//
+// A compositor that can no longer be nested (mutter from 49 on) runs headless
+// instead, with a virtual monitor of the size asked for: then the Xwayland is
+// the only server there is, and both the pixels and the input are its own
+// (see nestedOnX11() in compositor.cpp, where what each compositor can do is
+// decided).
 #pragma once
 
 #include "xsession.h"
@@ -57,6 +63,14 @@ class Compositor {
     {
         return height_;
     }
+    // Whether the compositor is a window on the outer server, or headless.
+    bool nested() const
+    {
+        return output_ != noWindow;
+    }
+    // The server whose XTest the test's input goes through: the outer one,
+    // when the compositor is nested there, or else its Xwayland.
+    Display* input() const;
     // What the compositor wrote on its standard error so far.
     std::string log();
 
@@ -75,11 +89,12 @@ class Compositor {
     // Its client area, in the output's pixels: the Xwayland's root is the
     // output.
     Geometry geometry(Window client) const;
-    // Its pixels as the compositor shows them, read on the outer server.
+    // Its pixels as the compositor shows them, read on the outer server; or,
+    // headless, as the Xwayland holds them.
     Image grab(Window client) const;
 
-    // Input through XTest on the outer server; the pointer's position is in
-    // the client area's pixels.
+    // Input through XTest on input(); the pointer's position is in the client
+    // area's pixels.
     void movePointer(Window client, int x, int y) const;
     // Waits until the compositor has passed the pointer on to the client, at
     // (x, y) of its client area and with this button held (0: none), as the
@@ -92,7 +107,8 @@ class Compositor {
     // session opens. Some compositors draw the pointer into the picture.
     void parkPointer() const;
     // The compositor's own way to close a window: its key binding, Alt+F4,
-    // or its command, `swaymsg kill`.
+    // or its command, `swaymsg kill`; headless, where no key reaches mutter,
+    // the request a pager or task bar sends it (_NET_CLOSE_WINDOW).
     void closeWindow(Window client);
 
     // Sets Xft.dpi on the Xwayland's screen, merged into its resource
@@ -102,11 +118,12 @@ class Compositor {
   private:
     void stop();
     void endProcess();
-    std::vector<std::string> environment() const;
-    void startMutter();
+    std::vector<std::string> environment(const std::string& display) const;
+    void startMutter(bool nestedOnX11);
     void startKWin();
     void startSway();
     void waitForXwayland(const std::string& display, const std::string& xauthority = {});
+    void waitForOutput(bool nestedOnX11);
     // What the session's reporter (see reporter()) wrote, once it has.
     std::vector<std::string> reported(milliseconds timeout);
     std::filesystem::path reporter(bool stays) const;

@@ -82,9 +82,9 @@
   }
 
   // A method of one of emscripten's objects as a function of its own, to be
-  // linked as a library symbol: from 3.1.x's later releases on, emscripten
-  // writes such methods in the shorthand (init() {...}), which is no
-  // expression until it is a named function's.
+  // linked as a library symbol: emscripten 3.1.69 and 6.0.5 write such
+  // methods in the shorthand (init() {...}), which is no expression until it
+  // is a named function's.
   function asFunction(method) {
     var source = String(method);
     if (!/^(async\s+)?(function\b|\(|[\w$]+\s*=>)/.test(source)) {
@@ -109,9 +109,9 @@
   does(library.$Browser.createContext, 'Browser.createContext', /Module(\.ctx\b|\[['"]ctx['"]\])/,
     'keeps the context it made in Module.ctx, to hand back instead of making another');
 
-  // What asks, before each frame, whether to draw it. Up to emscripten 3.1.5x
-  // the main loop is Browser.mainLoop, which asks Module.preMainLoop itself;
-  // later it is a library object of its own, MainLoop, which asks every
+  // What asks, before each frame, whether to draw it. In emscripten 3.1.6 the
+  // main loop is Browser.mainLoop, which asks Module.preMainLoop itself; in
+  // 3.1.69 and 6.0.5 it is a library object of its own, MainLoop, which asks every
   // function in its list preMainLoop, and reads Module.preMainLoop only once,
   // at start-up, before the window exists.
   if (library.$MainLoop) {
@@ -142,9 +142,9 @@
 
   // Emscripten's definition of a function, kept as $upstream_<name> with its
   // dependencies, and the mend's own function put in its place. A GL function
-  // is also reachable as emscripten_<name>: up to 3.1.x a copy of it (pointed
-  // at the mend as well), later a name that stands for it or, from 4 on, the
-  // function itself, with <name> standing for it.
+  // is also reachable as emscripten_<name>: in 3.1.6 a copy of it (pointed
+  // at the mend as well), in 3.1.69 a name that stands for it, or else the
+  // function itself, with <name> standing for it (6.0.5).
   function mend(name, deps, replacement) {
     var names = [name, 'emscripten_' + name].filter(function (each) {
       return typeof library[each] == 'function';
@@ -280,7 +280,7 @@
     followRatio();
   });
 
-  // From emscripten 4 on, GLUT sizes the canvas's buffer to the canvas's CSS
+  // In emscripten 6.0.5, GLUT sizes the canvas's buffer to the canvas's CSS
   // size (GLUT.onResize) as the main loop starts and at each resize of the
   // browser's window, which would undo the buffer's density. Here it is the
   // window's size at the screen's density instead; the start's call (which
@@ -410,8 +410,8 @@
   // --- The emulation's notices ----------------------------------------------
   // The GL emulation announces itself as it starts and on each new context
   // ("WARNING: using emscripten GL emulation ...", GLEmulation.init and
-  // GLImmediate.init), which says nothing about the page. From emscripten 4
-  // on the first comes before emscripten has taken the page's own printErr,
+  // GLImmediate.init), which says nothing about the page. In emscripten 6.0.5
+  // the first comes before emscripten has taken the page's own printErr,
   // so the page could not quiet it: the notices are left out here, and
   // whatever else emscripten reports still goes to the console.
   // (The objects themselves are never handed on, which would keep the Closure
@@ -504,8 +504,8 @@
       if (GL.currentContext) {
         GL.deleteContext(GL.currentContext.handle);
       }
-      // (Emscripten names it Module.ctx up to 3.1.x and Module['ctx'] after,
-      // which the Closure pass tells apart.)
+      // (Emscripten 3.1.x names it Module.ctx and 6.0.5 Module['ctx'], which
+      // the Closure pass tells apart.)
       Module.ctx = null;
       Module['ctx'] = null;
       if (!Browser.createContext(canvas, true, true, webContext.attributes)) {

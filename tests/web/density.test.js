@@ -39,3 +39,19 @@ viewerTest('a change of ratio resizes the buffer and draws the same view again',
   await viewer.key('ArrowLeft', 5);
   await viewer.expectView(35, 30);
 }, options);
+
+// (A driver may hand the page its scale a moment after the load: the buffer
+// is awaited, as in scaleTo.)
+viewerTest('a page loaded at device scale 2 draws at 600 x 532, and keeps it when the window is resized', async (viewer) => {
+  await viewer.setViewport(600, 450, { scale: 2 });
+  await viewer.open();
+  const buffer = [width * 2, height * 2];
+  const canvas = await poll(() => viewer.canvas(), (c) => c.buffer.join() === buffer.join());
+  assert.deepEqual(canvas.buffer, buffer, `[${viewer.engine}] the drawing buffer of the page loaded at device scale 2`);
+  await viewer.expectView(0, 0);
+  await viewer.setViewport(640, 480, { scale: 2 });
+  await viewer.key('ArrowUp', 5);
+  await viewer.expectView(-5, 0);
+  assert.deepEqual((await viewer.canvas()).buffer, [width * 2, height * 2],
+    `[${viewer.engine}] the drawing buffer after the window was resized`);
+}, options);

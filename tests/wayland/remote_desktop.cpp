@@ -1,12 +1,9 @@
 #include "remote_desktop.h"
 
-#include <X11/keysym.h>
-
 #include <cstdarg>
 #include <cstdint>
 #include <dbus/dbus.h>
 #include <stdexcept>
-#include <string>
 
 namespace fvtest {
 
@@ -119,37 +116,9 @@ void RemoteDesktop::button(unsigned xButton, bool pressed)
 
 void RemoteDesktop::key(unsigned long keysym, bool pressed)
 {
-    // The keys of a PC keyboard, as the Linux input layer numbers them: a
-    // keysym would be looked up in mutter's keymap, which may give it
-    // another key (the keypad's arrows).
-    std::uint32_t code = 0;
-    switch (keysym) {
-    case XK_Up:
-        code = 103;
-        break;
-    case XK_Left:
-        code = 105;
-        break;
-    case XK_Right:
-        code = 106;
-        break;
-    case XK_Down:
-        code = 108;
-        break;
-    case XK_space:
-        code = 57;
-        break;
-    case XK_Alt_L:
-        code = 56;
-        break;
-    case XK_F4:
-        code = 62;
-        break;
-    default:
-        throw std::runtime_error("no key for keysym " + std::to_string(keysym));
-    }
+    const auto sym = static_cast<std::uint32_t>(keysym);
     const dbus_bool_t state = pressed ? TRUE : FALSE;
-    call("NotifyKeyboardKeycode", DBUS_TYPE_UINT32, &code, DBUS_TYPE_BOOLEAN, &state, DBUS_TYPE_INVALID);
+    call("NotifyKeyboardKeysym", DBUS_TYPE_UINT32, &sym, DBUS_TYPE_BOOLEAN, &state, DBUS_TYPE_INVALID);
 }
 
 } // namespace fvtest

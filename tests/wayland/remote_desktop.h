@@ -28,7 +28,6 @@ class RemoteDesktop {
     void movePointerBy(double dx, double dy);
     // An X button (1 left, 2 middle, 3 right) pressed or released.
     void button(unsigned xButton, bool pressed);
-    // A key pressed or released: those of the arrows, space, Alt and F4.
     void key(unsigned long keysym, bool pressed);
 
   private:

@@ -147,9 +147,7 @@ FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr webkit2gtk-driver libwebkit2
 # on) (mutter; KWin with its Breeze window decoration, which a Plasma session
 # has; sway), Xwayland, the D-Bus session mutter and KWin run in, xhost to let
 # the test into the Xwayland of sway, which runs as another user, and Mesa's
-# GL (llvmpipe) for mutter and KWin, and libdbus with pkg-config for the
-# headless mutter's remote-desktop input. apt would only recommend the
-# decoration and Mesa's drivers; their recommends would bring much of GNOME
-# and Plasma.
+# GL (llvmpipe) for mutter and KWin. apt would only recommend the decoration
+# and Mesa's drivers; their recommends would bring much of GNOME and Plasma.
 FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus
-    x11-xserver-utils libgl1-mesa-dri libegl-mesa0 libdbus-1-dev pkgconf)
+    x11-xserver-utils libgl1-mesa-dri libegl-mesa0)

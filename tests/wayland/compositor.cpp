@@ -125,8 +125,7 @@ std::string status(Program& p)
 // wlroots' x11 backend) can. mutter could up to 48 (--nested); from 49 on it
 // has only --headless with --virtual-monitor, and --devkit, whose viewer
 // needs PipeWire and GTK. mutter is asked what it has, rather than its
-// version told apart: its --help lists its options. Headless, input goes
-// through its remote-desktop interface (remote_desktop.h), from 40 on.
+// version told apart: its --help lists its options.
 bool nestedOnX11(Shell shell)
 {
     if (shell != Shell::Mutter) {
@@ -379,18 +378,13 @@ void Compositor::startMutter(bool nestedOnX11)
     // GSettings in memory: mutter's settings are its defaults, and none is saved.
     env.emplace_back("GSETTINGS_BACKEND=memory");
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
-    // Headless, the test talks to mutter on the session's bus, whose address
-    // is written beside the reporter.
-    const fs::path bus = dir_ / "bus";
-    std::vector<std::string> args{"dbus-run-session", "--"};
+    std::vector<std::string> args{"dbus-run-session", "--", "mutter"};
     if (nestedOnX11) {
         // The nested output's size.
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
-        args.insert(args.end(), {"mutter", "--nested", "--wayland"});
+        args.insert(args.end(), {"--nested", "--wayland"});
     } else {
-        args.insert(args.end(),
-                    {"sh", "-c", "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0\" && exec \"$@\"",
-                     bus.string(), "mutter", "--headless", "--virtual-monitor", size, "--wayland"});
+        args.insert(args.end(), {"--headless", "--virtual-monitor", size, "--wayland"});
     }
     process_ = std::make_unique<Program>(env, which("setsid"), args);
     // mutter says which display its Xwayland has, and keeps that server's
@@ -416,16 +410,6 @@ void Compositor::startMutter(bool nestedOnX11)
         throw std::runtime_error("no Xwayland authority file in " + runtime_.string());
     }
     waitForXwayland(display, xauthority);
-    if (!nestedOnX11) {
-        std::ifstream in(bus);
-        const std::string address((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        remote_ = std::make_unique<RemoteDesktop>(address);
-        // From wherever mutter starts it, the pointer pushed into the
-        // output's top left corner, where mutter stops it.
-        remote_->movePointerBy(-2.0 * width_, -2.0 * height_);
-        pointerX_ = 0;
-        pointerY_ = 0;
-    }
 }
 
 void Compositor::startKWin()
@@ -551,6 +535,11 @@ Geometry Compositor::geometry(Window client) const
     return windowGeometry(xwayland_, client);
 }
 
+Display* Compositor::input() const
+{
+    return nested() ? outer_.display() : xwayland_;
+}
+
 Image Compositor::grab(Window client) const
 {
     const Geometry g = geometry(client);
@@ -562,63 +551,11 @@ Image Compositor::grab(Window client) const
     return grabRect(outer_.display(), output_, g.x, g.y, g.width, g.height);
 }
 
-void Compositor::pointTo(int x, int y) const
-{
-    if (remote_) {
-        remote_->movePointerBy(x - pointerX_, y - pointerY_);
-        pointerX_ = x;
-        pointerY_ = y;
-        return;
-    }
-    fvtest::movePointer(outer_.display(), output_, x, y);
-}
-
 void Compositor::movePointer(Window client, int x, int y) const
 {
     const Geometry g = geometry(client);
-    pointTo(g.x + x, g.y + y);
-}
-
-void Compositor::pressButton(unsigned button) const
-{
-    if (remote_) {
-        remote_->button(button, true);
-    } else {
-        fvtest::pressButton(outer_.display(), button);
-    }
-}
-
-void Compositor::releaseButton(unsigned button) const
-{
-    if (remote_) {
-        remote_->button(button, false);
-    } else {
-        fvtest::releaseButton(outer_.display(), button);
-    }
-}
-
-void Compositor::pressKey(unsigned long keysym) const
-{
-    if (remote_) {
-        remote_->key(keysym, true);
-    } else {
-        fvtest::pressKey(outer_.display(), keysym);
-    }
-}
-
-void Compositor::releaseKey(unsigned long keysym) const
-{
-    if (remote_) {
-        remote_->key(keysym, false);
-    } else {
-        fvtest::releaseKey(outer_.display(), keysym);
-    }
-}
-
-void Compositor::tapKey(unsigned long keysym) const
-{
-    pressKey(keysym);
-    releaseKey(keysym);
+    const Window output = nested() ? output_ : DefaultRootWindow(xwayland_);
+    fvtest::movePointer(input(), output, g.x + x, g.y + y);
 }
 
 bool Compositor::waitForPointer(Window client, int x, int y, unsigned held, milliseconds timeout) const
@@ -649,7 +586,8 @@ void Compositor::parkPointer() const
 {
     // A little in from the corner: a pointer pushed against a screen edge
     // may set off the compositor's edge actions.
-    pointTo(width_ - 8, height_ - 8);
+    const Window output = nested() ? output_ : DefaultRootWindow(xwayland_);
+    fvtest::movePointer(input(), output, width_ - 8, height_ - 8);
 }
 
 void Compositor::closeWindow(Window client)
@@ -661,12 +599,27 @@ void Compositor::closeWindow(Window client)
         swaymsg.waitExit(milliseconds(10000));
         return;
     }
+    if (!nested()) {
+        // As a pager asks the window manager, which then asks the window.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = client;
+        e.xclient.message_type = XInternAtom(xwayland_, "_NET_CLOSE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 2; // from a pager
+        XSendEvent(xwayland_, DefaultRootWindow(xwayland_), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(xwayland_, False);
+        return;
+    }
     // The keyboard goes to the outer server's window under the pointer: the
     // compositor's.
     parkPointer();
-    pressKey(XK_Alt_L);
-    tapKey(XK_F4);
-    releaseKey(XK_Alt_L);
+    Display* dpy = outer_.display();
+    pressKey(dpy, XK_Alt_L);
+    tapKey(dpy, XK_F4);
+    releaseKey(dpy, XK_Alt_L);
 }
 
 void Compositor::setXftDpi(int dpi) const

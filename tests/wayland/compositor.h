@@ -9,13 +9,11 @@
 //
 // A compositor that can no longer be nested (mutter from 49 on) runs headless
 // instead, with a virtual monitor of the size asked for: then the Xwayland is
-// the only server there is, the pixels are read there, and input goes in
-// through mutter's remote-desktop interface, a virtual device of its own (see
-// nestedOnX11() in compositor.cpp, where what each compositor can do is
+// the only server there is, and both the pixels and the input are its own
+// (see nestedOnX11() in compositor.cpp, where what each compositor can do is
 // decided).
 #pragma once
 
-#include "remote_desktop.h"
 #include "xsession.h"
 
 #include <filesystem>
@@ -70,6 +68,9 @@ class Compositor {
     {
         return output_ != noWindow;
     }
+    // The server whose XTest the test's input goes through: the outer one,
+    // when the compositor is nested there, or else its Xwayland.
+    Display* input() const;
     // What the compositor wrote on its standard error so far.
     std::string log();
 
@@ -92,15 +93,9 @@ class Compositor {
     // headless, as the Xwayland holds them.
     Image grab(Window client) const;
 
-    // Input through XTest on the outer server, or headless through the
-    // compositor's remote-desktop interface; the pointer's position is in the
-    // client area's pixels.
+    // Input through XTest on input(); the pointer's position is in the client
+    // area's pixels.
     void movePointer(Window client, int x, int y) const;
-    void pressButton(unsigned button) const;
-    void releaseButton(unsigned button) const;
-    void pressKey(unsigned long keysym) const;
-    void releaseKey(unsigned long keysym) const;
-    void tapKey(unsigned long keysym) const;
     // Waits until the compositor has passed the pointer on to the client, at
     // (x, y) of its client area and with this button held (0: none), as the
     // client's own server tells. A compositor may take a frame or more to
@@ -112,7 +107,8 @@ class Compositor {
     // session opens. Some compositors draw the pointer into the picture.
     void parkPointer() const;
     // The compositor's own way to close a window: its key binding, Alt+F4,
-    // or its command, `swaymsg kill`.
+    // or its command, `swaymsg kill`; headless, where no key reaches mutter,
+    // the request a pager or task bar sends it (_NET_CLOSE_WINDOW).
     void closeWindow(Window client);
 
     // Sets Xft.dpi on the Xwayland's screen, merged into its resource
@@ -128,8 +124,6 @@ class Compositor {
     void startSway();
     void waitForXwayland(const std::string& display, const std::string& xauthority = {});
     void waitForOutput(bool nestedOnX11);
-    // The pointer to (x, y) of the output.
-    void pointTo(int x, int y) const;
     // What the session's reporter (see reporter()) wrote, once it has.
     std::vector<std::string> reported(milliseconds timeout);
     std::filesystem::path reporter(bool stays) const;
@@ -148,11 +142,6 @@ class Compositor {
     std::string swaySocket_;
     Display* xwayland_ = nullptr;
     Window output_ = noWindow;
-    // Headless: mutter's input, and where its pointer is, for the moves
-    // that input makes relative.
-    std::unique_ptr<RemoteDesktop> remote_;
-    mutable int pointerX_ = 0;
-    mutable int pointerY_ = 0;
 };
 
 } // namespace fvtest

@@ -3,7 +3,8 @@
 // can no longer be nested: see compositor.h). The viewer is an X client of the
 // compositor's Xwayland, as on a Wayland desktop; its window is judged as the
 // compositor shows it, and turned with a mouse and keyboard whose every event
-// passes through the compositor. The same cases run in each.
+// passes through the compositor (headless, through its Xwayland alone). The
+// same cases run in each.
 #include "compositor.h"
 #include "flag_model.h"
 #include "view_checks.h"
@@ -138,7 +139,7 @@ class Session : public testing::TestWithParam<Shell> {
     void tap(unsigned long keysym, int times = 1)
     {
         for (int i = 0; i < times; ++i) {
-            compositor->tapKey(keysym);
+            tapKey(compositor->input(), keysym);
         }
     }
 
@@ -171,17 +172,17 @@ class Session : public testing::TestWithParam<Shell> {
         if (missed != std::end(entry)) {
             return lost("pointer", *missed);
         }
-        compositor->pressButton(button);
+        pressButton(compositor->input(), button);
         if (!compositor->waitForPointer(window, start.x, start.y, button)) {
             return lost("press", start);
         }
         for (std::size_t i = 1; i < route.size(); ++i) {
             if (!reached(route[i], button)) {
-                compositor->releaseButton(button);
+                releaseButton(compositor->input(), button);
                 return lost("drag", route[i]);
             }
         }
-        compositor->releaseButton(button);
+        releaseButton(compositor->input(), button);
         if (!compositor->waitForPointer(window, route.back().x, route.back().y, 0)) {
             return lost("release", route.back());
         }

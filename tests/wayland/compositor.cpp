@@ -394,6 +394,18 @@ void Compositor::startMutter(bool nestedOnX11)
     std::smatch m;
     std::string text;
     while (!std::regex_search(text = process_->stderrText(), m, said)) {
+        // mutter picks its displays' numbers by their lock files, but the
+        // servers' abstract sockets are shared with every X server of the
+        // network namespace, also those of other chroots with a /tmp of
+        // their own; mutter then gives up. Another try, once that server
+        // has gone, may find the number free.
+        if (!process_->running() && text.find("Failed to bind") != std::string::npos &&
+            Clock::now() < deadline) {
+            endProcess();
+            std::this_thread::sleep_for(milliseconds(1000));
+            process_ = std::make_unique<Program>(env, which("setsid"), args);
+            continue;
+        }
         if (!process_->running() || Clock::now() >= deadline) {
             throw std::runtime_error("mutter named no Xwayland display; it " + status(*process_));
         }

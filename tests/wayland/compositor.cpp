@@ -402,6 +402,12 @@ void Compositor::startMutter(bool nestedOnX11)
         if (!process_->running() && text.find("Failed to bind") != std::string::npos &&
             Clock::now() < deadline) {
             endProcess();
+            // Its authority file would be taken for the next one's.
+            for (const auto& entry : fs::directory_iterator(runtime_)) {
+                if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+                    fs::remove(entry.path());
+                }
+            }
             std::this_thread::sleep_for(milliseconds(1000));
             process_ = std::make_unique<Program>(env, which("setsid"), args);
             continue;

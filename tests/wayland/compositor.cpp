@@ -437,14 +437,35 @@ void Compositor::startKWin()
     // runs with none.
     const fs::path kwin = dir_ / "kwin_wayland";
     fs::copy_file(which("kwin_wayland"), kwin);
-    process_ = std::make_unique<Program>(
-        environment(outer_.name()), which("setsid"),
-        std::vector<std::string>{"dbus-run-session", "--", kwin.string(), "--x11-display", outer_.name(),
-                                 "--xwayland", "--width", std::to_string(width_), "--height",
-                                 std::to_string(height_), "--exit-with-session", reporter(true).string()});
-    const std::vector<std::string> said = reported(startTimeout);
-    if (said.empty() || said.front().empty()) {
-        throw std::runtime_error("KWin's session has no DISPLAY");
+    const std::vector<std::string> args{"dbus-run-session",
+                                        "--",
+                                        kwin.string(),
+                                        "--x11-display",
+                                        outer_.name(),
+                                        "--xwayland",
+                                        "--width",
+                                        std::to_string(width_),
+                                        "--height",
+                                        std::to_string(height_),
+                                        "--exit-with-session",
+                                        reporter(true).string()};
+    const auto deadline = Clock::now() + startTimeout;
+    std::vector<std::string> said;
+    for (;;) {
+        process_ = std::make_unique<Program>(environment(outer_.name()), which("setsid"), args);
+        said = reported(startTimeout);
+        if (!said.empty() && !said.front().empty()) {
+            break;
+        }
+        // As mutter's (see startMutter), KWin's display number may be held
+        // by an X server of another namespace; KWin then starts its session
+        // without an Xwayland. Another try may find a number free.
+        if (process_->stderrText().find("X11 socket") == std::string::npos || Clock::now() >= deadline) {
+            throw std::runtime_error("KWin's session has no DISPLAY");
+        }
+        endProcess();
+        fs::remove(dir_ / "report.out");
+        std::this_thread::sleep_for(milliseconds(1000));
     }
     waitForXwayland(said.front());
 }

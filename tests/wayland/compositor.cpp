@@ -187,11 +187,11 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
         }
     }
 
-    const bool nested = nestedOnX11(shell_);
+    const bool onX11 = nestedOnX11(shell_);
     try {
         switch (shell_) {
         case Shell::Mutter:
-            startMutter(nested);
+            startMutter(onX11);
             break;
         case Shell::KWin:
             startKWin();
@@ -200,7 +200,7 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
             startSway();
             break;
         }
-        waitForOutput(nested);
+        waitForOutput(onX11);
     } catch (const std::runtime_error& e) {
         const std::string said = process_ ? process_->stderrText() : "";
         stop();
@@ -208,11 +208,11 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
     }
 }
 
-void Compositor::waitForOutput(bool nestedOnX11)
+void Compositor::waitForOutput(bool onX11)
 {
     const auto deadline = Clock::now() + startTimeout;
     for (;;) {
-        if (nestedOnX11) {
+        if (onX11) {
             // The compositor's one output is its one window on the outer
             // server, once the output has the size asked for.
             const std::vector<Window> windows =
@@ -234,7 +234,7 @@ void Compositor::waitForOutput(bool nestedOnX11)
         if (Clock::now() >= deadline) {
             throw std::runtime_error("no output of " + std::to_string(width_) + " x " +
                                      std::to_string(height_) +
-                                     (nestedOnX11 ? " on the outer server" : " on the Xwayland"));
+                                     (onX11 ? " on the outer server" : " on the Xwayland"));
         }
         pause();
     }
@@ -372,14 +372,14 @@ void Compositor::waitForXwayland(const std::string& display, const std::string& 
     }
 }
 
-void Compositor::startMutter(bool nestedOnX11)
+void Compositor::startMutter(bool onX11)
 {
     std::vector<std::string> env = environment(outer_.name());
     // GSettings in memory: mutter's settings are its defaults, and none is saved.
     env.emplace_back("GSETTINGS_BACKEND=memory");
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     std::vector<std::string> args{"dbus-run-session", "--", "mutter"};
-    if (nestedOnX11) {
+    if (onX11) {
         // The nested output's size.
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
         args.insert(args.end(), {"--nested", "--wayland"});

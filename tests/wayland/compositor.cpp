@@ -187,11 +187,11 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
         }
     }
 
-    const bool nested = nestedOnX11(shell_);
+    const bool onX11 = nestedOnX11(shell_);
     try {
         switch (shell_) {
         case Shell::Mutter:
-            startMutter(nested);
+            startMutter(onX11);
             break;
         case Shell::KWin:
             startKWin();
@@ -200,7 +200,7 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
             startSway();
             break;
         }
-        waitForOutput(nested);
+        waitForOutput(onX11);
     } catch (const std::runtime_error& e) {
         const std::string said = process_ ? process_->stderrText() : "";
         stop();
@@ -208,11 +208,11 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
     }
 }
 
-void Compositor::waitForOutput(bool nestedOnX11)
+void Compositor::waitForOutput(bool onX11)
 {
     const auto deadline = Clock::now() + startTimeout;
     for (;;) {
-        if (nestedOnX11) {
+        if (onX11) {
             // The compositor's one output is its one window on the outer
             // server, once the output has the size asked for.
             const std::vector<Window> windows =
@@ -234,7 +234,7 @@ void Compositor::waitForOutput(bool nestedOnX11)
         if (Clock::now() >= deadline) {
             throw std::runtime_error("no output of " + std::to_string(width_) + " x " +
                                      std::to_string(height_) +
-                                     (nestedOnX11 ? " on the outer server" : " on the Xwayland"));
+                                     (onX11 ? " on the outer server" : " on the Xwayland"));
         }
         pause();
     }
@@ -372,14 +372,14 @@ void Compositor::waitForXwayland(const std::string& display, const std::string& 
     }
 }
 
-void Compositor::startMutter(bool nestedOnX11)
+void Compositor::startMutter(bool onX11)
 {
     std::vector<std::string> env = environment(outer_.name());
     // GSettings in memory: mutter's settings are its defaults, and none is saved.
     env.emplace_back("GSETTINGS_BACKEND=memory");
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
     std::vector<std::string> args{"dbus-run-session", "--", "mutter"};
-    if (nestedOnX11) {
+    if (onX11) {
         // The nested output's size.
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
         args.insert(args.end(), {"--nested", "--wayland"});
@@ -394,6 +394,24 @@ void Compositor::startMutter(bool nestedOnX11)
     std::smatch m;
     std::string text;
     while (!std::regex_search(text = process_->stderrText(), m, said)) {
+        // mutter picks its displays' numbers by their lock files, but the
+        // servers' abstract sockets are shared with every X server of the
+        // network namespace, also those of other chroots with a /tmp of
+        // their own; mutter then gives up. Another try, once that server
+        // has gone, may find the number free.
+        if (!process_->running() && text.find("Failed to bind") != std::string::npos &&
+            Clock::now() < deadline) {
+            endProcess();
+            // Its authority file would be taken for the next one's.
+            for (const auto& entry : fs::directory_iterator(runtime_)) {
+                if (entry.path().filename().string().rfind(".mutter-Xwaylandauth.", 0) == 0) {
+                    fs::remove(entry.path());
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(1000));
+            process_ = std::make_unique<Program>(env, which("setsid"), args);
+            continue;
+        }
         if (!process_->running() || Clock::now() >= deadline) {
             throw std::runtime_error("mutter named no Xwayland display; it " + status(*process_));
         }
@@ -419,14 +437,35 @@ void Compositor::startKWin()
     // runs with none.
     const fs::path kwin = dir_ / "kwin_wayland";
     fs::copy_file(which("kwin_wayland"), kwin);
-    process_ = std::make_unique<Program>(
-        environment(outer_.name()), which("setsid"),
-        std::vector<std::string>{"dbus-run-session", "--", kwin.string(), "--x11-display", outer_.name(),
-                                 "--xwayland", "--width", std::to_string(width_), "--height",
-                                 std::to_string(height_), "--exit-with-session", reporter(true).string()});
-    const std::vector<std::string> said = reported(startTimeout);
-    if (said.empty() || said.front().empty()) {
-        throw std::runtime_error("KWin's session has no DISPLAY");
+    const std::vector<std::string> args{"dbus-run-session",
+                                        "--",
+                                        kwin.string(),
+                                        "--x11-display",
+                                        outer_.name(),
+                                        "--xwayland",
+                                        "--width",
+                                        std::to_string(width_),
+                                        "--height",
+                                        std::to_string(height_),
+                                        "--exit-with-session",
+                                        reporter(true).string()};
+    const auto deadline = Clock::now() + startTimeout;
+    std::vector<std::string> said;
+    for (;;) {
+        process_ = std::make_unique<Program>(environment(outer_.name()), which("setsid"), args);
+        said = reported(startTimeout);
+        if (!said.empty() && !said.front().empty()) {
+            break;
+        }
+        // As mutter's (see startMutter), KWin's display number may be held
+        // by an X server of another namespace; KWin then starts its session
+        // without an Xwayland. Another try may find a number free.
+        if (process_->stderrText().find("X11 socket") == std::string::npos || Clock::now() >= deadline) {
+            throw std::runtime_error("KWin's session has no DISPLAY");
+        }
+        endProcess();
+        fs::remove(dir_ / "report.out");
+        std::this_thread::sleep_for(milliseconds(1000));
     }
     waitForXwayland(said.front());
 }

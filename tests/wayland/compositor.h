@@ -119,11 +119,11 @@ class Compositor {
     void stop();
     void endProcess();
     std::vector<std::string> environment(const std::string& display) const;
-    void startMutter(bool nestedOnX11);
+    void startMutter(bool onX11);
     void startKWin();
     void startSway();
     void waitForXwayland(const std::string& display, const std::string& xauthority = {});
-    void waitForOutput(bool nestedOnX11);
+    void waitForOutput(bool onX11);
     // What the session's reporter (see reporter()) wrote, once it has.
     std::vector<std::string> reported(milliseconds timeout);
     std::filesystem::path reporter(bool stays) const;

@@ -94,14 +94,15 @@ TEST(Lifetime, SleepsWhileNothingHappens)
     ASSERT_TRUE(waitForPicture(s.x.display(), s.window, faceOn));
     // Let start-up's last work settle before measuring: late events, and
     // Mesa's threads storing the first frame's shaders, come later on a busy
-    // machine. Settled is 300 ms without a run; a program that never settles
-    // (an idle callback) is measured all the same after five seconds.
+    // machine. Settled is 300 ms without a run or a nanosecond on a CPU; a
+    // program that never settles (an idle callback) is measured all the same
+    // after five seconds.
     const auto settleBy = std::chrono::steady_clock::now() + milliseconds(5000);
     Program::Activity before = s.viewer.activity();
     for (;;) {
         std::this_thread::sleep_for(milliseconds(300));
         const Program::Activity now = s.viewer.activity();
-        const bool settled = now.runs == before.runs;
+        const bool settled = now.runs == before.runs && now.cpuNs == before.cpuNs;
         before = now;
         if (settled || std::chrono::steady_clock::now() > settleBy) {
             break;

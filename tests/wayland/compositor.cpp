@@ -527,9 +527,9 @@ void Compositor::startSway()
     waitForXwayland(said[0]);
 }
 
-void Compositor::requestSize(Window client, int width, int height) const
+void Compositor::requestSize(Window client, int newWidth, int newHeight) const
 {
-    XResizeWindow(xwayland_, client, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XResizeWindow(xwayland_, client, static_cast<unsigned>(newWidth), static_cast<unsigned>(newHeight));
     XSync(xwayland_, False);
 }
 

@@ -83,7 +83,7 @@ class Compositor {
     Window findClient(const std::string& title, milliseconds timeout = milliseconds(20000)) const;
     // Asks for a new size of the client area, as the client itself may: the
     // compositor decides.
-    void requestSize(Window client, int width, int height) const;
+    void requestSize(Window client, int newWidth, int newHeight) const;
     // The frame the compositor gives it, as it tells its clients.
     Frame frame(Window client) const;
     // Its client area, in the output's pixels: the Xwayland's root is the

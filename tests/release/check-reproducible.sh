@@ -64,7 +64,11 @@ build() {
 a=$tmp/a b=$tmp/second/build-b
 mkdir -p "$tmp/second"
 build a "$a" 022 env TZ=UTC LC_ALL=C.UTF-8
-build b "$b" 077 faketime -f +90061 env TZ=Pacific/Auckland LC_ALL=en_US.UTF-8 "${locale_env[@]}"
+# FAKE_UTIME: a file's time set to "now" is the clock's now, a day ahead,
+# as on a machine whose clock is ahead; without it Debian 12's libfaketime
+# refuses such a utime (EINVAL), which dpkg-source makes as it unpacks
+# freeglut's source for the Windows build.
+build b "$b" 077 faketime -f +90061 env FAKE_UTIME=1 TZ=Pacific/Auckland LC_ALL=en_US.UTF-8 "${locale_env[@]}"
 
 sums_a=$a/build/release/SHA256SUMS sums_b=$b/build/release/SHA256SUMS
 for sums in "$sums_a" "$sums_b"; do

@@ -40,7 +40,9 @@ run_gtest() {
     shift
     "$@" 2>&1 | tee "$pkg_tmp/gtest.log" || fail "$* fails on the packaged viewer"
     ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$pkg_tmp/gtest.log")
-    [ "$want" -gt 0 ] && [ "${ran:-0}" -ge "$want" ] || fail "$* ran ${ran:-no} tests, not $want"
+    if [ "$want" -le 0 ] || [ "${ran:-0}" -lt "$want" ]; then
+        fail "$* ran ${ran:-no} tests, not $want"
+    fi
 }
 
 case $check in

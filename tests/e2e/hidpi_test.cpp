@@ -191,6 +191,103 @@ TEST(ScaledScreen, IsTheOneGlutsOptionsName)
     EXPECT_TRUE(waitForView(scaled.display(), w, View{600, 532}));
 }
 
+// GLUT opens the display the last -display names, and the one after
+// -geometry is that option's value, not an option.
+TEST(ScaledScreen, IsTheOneTheLastDisplayOptionNames)
+{
+    XServer unscaled;
+    XServer scaled;
+    setResources(scaled.display(), desktopResources(192));
+    Program viewer(unscaled, viewerPath(), {"-display", unscaled.name(), "-display", scaled.name()});
+    const Window w = findWindow(scaled.display(), title);
+    ASSERT_NE(w, noWindow) << viewer.stderrText();
+    const Geometry client = windowGeometry(scaled.display(), w);
+    EXPECT_EQ(client.width, 600);
+    EXPECT_EQ(client.height, 532);
+    EXPECT_TRUE(waitForView(scaled.display(), w, View{600, 532}));
+}
+
+TEST(ScaledScreen, IsNotNamedByTheValueOfGeometry)
+{
+    XServer unscaled;
+    XServer scaled;
+    setResources(scaled.display(), desktopResources(192));
+    // "-display" is -geometry's value here; the name after it is left over.
+    Program viewer(unscaled, viewerPath(), {"-display", scaled.name(), "-geometry", "-display", unscaled.name()});
+    const Window w = findWindow(scaled.display(), title);
+    ASSERT_NE(w, noWindow) << viewer.stderrText();
+    const Geometry client = windowGeometry(scaled.display(), w);
+    EXPECT_EQ(client.width, 600);
+    EXPECT_EQ(client.height, 532);
+    EXPECT_TRUE(viewer.running());
+}
+
+// The ends of the values a desktop may write: 960 dpi is still ten times
+// 96 (the picture is not judged: the window is far larger than the screen).
+TEST(ScaledScreen, At960DpiIsTenTimesAsLarge)
+{
+    Viewer v;
+    setResources(v.dpy(), desktopResources(960));
+    v.start();
+    ASSERT_NE(v.window, noWindow) << v.program->stderrText();
+    const Geometry outer = topLevelGeometry(v.dpy(), v.window);
+    EXPECT_EQ(outer.x, 1000);
+    EXPECT_EQ(outer.y, 1000);
+    const Geometry client = windowGeometry(v.dpy(), v.window);
+    EXPECT_EQ(client.width, 3000);
+    EXPECT_EQ(client.height, 2660);
+    EXPECT_TRUE(v.program->running());
+}
+
+// Blanks after the number, as people write resources by hand, still leave
+// the number.
+TEST(ScaledScreen, CountsTheNumberWithBlanksAfterIt)
+{
+    Viewer v;
+    setResources(v.dpy(), "Xft.dpi:\t144 \t \nXft.hinting:\t1\n");
+    v.start();
+    ASSERT_NE(v.window, noWindow) << v.program->stderrText();
+    const Geometry outer = topLevelGeometry(v.dpy(), v.window);
+    EXPECT_EQ(outer.x, 150);
+    EXPECT_EQ(outer.y, 150);
+    const Geometry client = windowGeometry(v.dpy(), v.window);
+    EXPECT_EQ(client.width, 450);
+    EXPECT_EQ(client.height, 399);
+    EXPECT_TRUE(waitForView(v.dpy(), v.window, View{450, 399}));
+}
+
+// A drag that ends between two logical pixels, nearer the farther one, turns
+// to the nearest: at 150 % and 125 % no screen pixel is a half, so the end is
+// the last pixel before the view's corner whose fraction is above one half.
+class ScaledBetweenPixels : public Scaled {};
+
+TEST_P(ScaledBetweenPixels, ADragEndingBetweenLogicalPixelsTurnsToTheNearest)
+{
+    const Density& d = GetParam();
+    ASSERT_TRUE(waitForView(v.dpy(), v.window, view(0, 0)));
+    const int start = 120;
+    // The end short of start + `logical` whose logical place rounds up, and
+    // the degrees it turns.
+    const auto endFor = [&d](int logical) {
+        int end = start + d.screenPixels(logical) - 1;
+        while (2 * (end * 96 % d.dpi) <= d.dpi) {
+            --end;
+        }
+        const int degrees = (end * 96 + d.dpi / 2) / d.dpi - start * 96 / d.dpi;
+        return std::pair<int, int>{end, degrees};
+    };
+    const auto [endX, angToY] = endFor(d.angToY);
+    const auto [endY, angToX] = endFor(d.angToX);
+    v.drag({start, start}, {{endX + 23, endY + 11}, {endX, endY}});
+    EXPECT_TRUE(waitForExactView(v.dpy(), v.window, view(angToX, angToY)))
+        << "dragged from " << start << "," << start << " to " << endX << "," << endY;
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, ScaledBetweenPixels,
+                         testing::Values(Density{"Dpi144", 144, 450, 399, 150, 50, 60},
+                                         Density{"Dpi120", 120, 375, 333, 125, 48, 60}),
+                         [](const testing::TestParamInfo<Density>& i) { return std::string(i.param.name); });
+
 // Resources no desktop writes for a scaled screen: the viewer opens as at
 // 96 dpi and says nothing.
 struct Unscaled {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One check of the Debian package that make-deb.sh made, without installing it
-# on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [E2E_TEST]
+# on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [TEST]
+# (TEST: the GoogleTest executable the e2e, hidpi and wayland checks run on the
+# package's binary)
 # shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 check=$1 debdir=$2 version=$3 id=$4 cxx=$5 e2e=${6:-}
@@ -30,15 +32,32 @@ info() {
     sed -n "s/^ *$1: *//p" "$pkg_tmp/xwininfo"
 }
 
+# Runs a GoogleTest executable on the package's binary, and fails unless it
+# passed and ran at least the number of tests it was meant to: a filter that
+# matches nothing runs nothing and passes. run_gtest WANT EXE ARGS...
+run_gtest() {
+    local want=$1 ran
+    shift
+    "$@" 2>&1 | tee "$pkg_tmp/gtest.log" || fail "$* fails on the packaged viewer"
+    ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$pkg_tmp/gtest.log")
+    if [ "$want" -le 0 ] || [ "${ran:-0}" -lt "$want" ]; then
+        fail "$* ran ${ran:-no} tests, not $want"
+    fi
+}
+
 case $check in
 apt)
     command -v apt-get >/dev/null || { echo "skipped: no apt-get here"; exit 77; }
     # --simulate resolves the package and its dependencies as an install
-    # would, and changes nothing.
-    out=$(apt-get install --simulate --no-install-recommends "$deb" 2>&1) || fail "apt-get refuses $deb: $out"
+    # would, and changes nothing. apt reads dpkg's state from a copy without
+    # flag-viewer: one installed here would be "already the newest version",
+    # and its dependencies would go unread.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } $0 !~ /(^|\n)Package: flag-viewer(\n|$)/' \
+        /var/lib/dpkg/status >"$pkg_tmp/status"
+    out=$(apt-get install --simulate --no-install-recommends -o Dir::State::status="$pkg_tmp/status" "$deb" 2>&1) \
+        || fail "apt-get refuses $deb: $out"
     echo "$out"
-    grep -Eq '^Inst flag-viewer |flag-viewer is already the newest version' <<<"$out" \
-        || fail "apt-get would not install flag-viewer"
+    grep -Eq '^Inst flag-viewer ' <<<"$out" || fail "apt-get would not install flag-viewer"
     ;;
 control)
     field() { dpkg-deb -f "$deb" "$1"; }
@@ -100,6 +119,18 @@ window)
 e2e)
     [ -x "$e2e" ] || fail "no end-to-end test executable given"
     FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer "$e2e" || fail "the end-to-end tests fail on the packaged viewer"
+    ;;
+hidpi)
+    # Every high-density case the test build runs on its own binary.
+    [ -x "$e2e" ] || fail "no high-density test executable given"
+    listed() { "$e2e" --gtest_list_tests "$@" | grep -c '^  '; }
+    want=$(($(listed) - $(listed --gtest_filter='DpiChanged.*')))
+    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer run_gtest "$want" "$e2e" --gtest_filter='-DpiChanged.*'
+    ;;
+wayland)
+    # One case: mutter's Xwayland at Xft.dpi 192.
+    [ -x "$e2e" ] || fail "no Wayland test executable given"
+    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer run_gtest 1 "$e2e" --gtest_filter='Compositors/HighDensity.*/Mutter'
     ;;
 *)
     fail "unknown check $check"

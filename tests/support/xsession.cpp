@@ -408,19 +408,35 @@ long Program::cpuTicks() const
 Program::Activity Program::activity() const
 {
     // Each thread's schedstat: nanoseconds on a CPU, nanoseconds waiting for
-    // one, and the number of times it ran.
+    // one, and the number of times it ran. A file that cannot be read throws,
+    // naming it: taken as zero, it would make any program look idle.
     Activity total;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
     std::error_code ec;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
-        std::ifstream in(task.path() / "schedstat");
+    std::filesystem::directory_iterator it(tasks, ec);
+    if (ec) {
+        throw std::runtime_error("cannot read " + tasks.string() + ": " + ec.message());
+    }
+    int read = 0;
+    for (const auto& task : it) {
+        const std::filesystem::path path = task.path() / "schedstat";
+        std::ifstream in(path);
         long long onCpu = 0;
         long long waiting = 0;
         long long runs = 0;
-        if (in >> onCpu >> waiting >> runs) {
-            total.cpuNs += onCpu;
-            total.runs += runs;
+        if (!(in >> onCpu >> waiting >> runs)) {
+            // A thread that has just ended takes its directory with it.
+            if (!std::filesystem::exists(task.path())) {
+                continue;
+            }
+            throw std::runtime_error("cannot read " + path.string());
         }
+        total.cpuNs += onCpu;
+        total.runs += runs;
+        ++read;
+    }
+    if (read == 0) {
+        throw std::runtime_error("no thread's schedstat read in " + tasks.string());
     }
     return total;
 }

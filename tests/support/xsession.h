@@ -92,6 +92,7 @@ class Program {
     // What the scheduler has given all the process's threads so far: time on
     // a CPU, and how many times one was put on a CPU. A thread asleep gets
     // neither, so any timer, idle callback or polling loop shows in both.
+    // Throws, naming the file, when the kernel's account cannot be read.
     struct Activity {
         long long cpuNs = 0;
         long long runs = 0;

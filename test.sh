@@ -98,6 +98,17 @@ cmake --build "$build-clang" --parallel "$(nproc)"
 
 stage "the Linux tests"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.'
+# The compositors were installed above, so a Wayland case that skipped itself
+# for want of one is a fault of this script or of the archive, not a pass.
+# ctest keeps every test's output, skipped ones' too, in LastTest.log.
+tests_log=$build/Testing/Temporary/LastTest.log
+[ -f "$tests_log" ] || { echo "test.sh: ctest left no $tests_log to read the skips from" >&2; exit 1; }
+missing=$(grep -o 'Wayland compositor missing: .*' "$tests_log" | sort -u || true)
+if [ -n "$missing" ]; then
+    echo "test.sh: Wayland tests were skipped:" >&2
+    echo "$missing" >&2
+    exit 1
+fi
 
 if [ -n "$windows_skip" ]; then
     stage "the Windows exe's checks; its tests under Wine skipped"

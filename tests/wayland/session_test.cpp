@@ -10,6 +10,7 @@
 #include "view_checks.h"
 #include "xsession.h"
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -33,6 +34,25 @@ constexpr int large = 800;
 // machine with two cores that takes longer than on a bare X server.
 constexpr milliseconds pictureTimeout{10000};
 
+// The program each compositor is, and the Debian package that has it.
+std::string programOf(Shell shell)
+{
+    switch (shell) {
+    case Shell::Mutter:
+        return "mutter";
+    case Shell::KWin:
+        return "kwin_wayland";
+    case Shell::Sway:
+        return "sway";
+    }
+    return "?";
+}
+
+std::string packageOf(Shell shell)
+{
+    return shell == Shell::KWin ? "kwin-wayland" : programOf(shell);
+}
+
 struct Point {
     int x;
     int y;
@@ -52,6 +72,13 @@ class Session : public testing::TestWithParam<Shell> {
 
     void SetUp() override
     {
+        // A compositor that is not installed skips its cases, naming it, so
+        // that they are seen not to have run (./test.sh fails on it).
+        const std::string program = programOf(GetParam());
+        if (which(program).find('/') == std::string::npos) {
+            GTEST_SKIP() << "Wayland compositor missing: no " << program << " on the PATH (Debian: "
+                         << packageOf(GetParam()) << ")";
+        }
         try {
             compositor = std::make_unique<Compositor>(x, GetParam());
         } catch (const std::exception& e) {
@@ -104,7 +131,8 @@ class Session : public testing::TestWithParam<Shell> {
     // The client area where the compositor puts a window of this size that
     // asked to be at (requestedX, requestedY). mutter and KWin put its
     // frame's corner there, as the ICCCM's north-west gravity has it; sway
-    // centres a floating window's client area on the output.
+    // centres a floating window's client area on the output, whatever it
+    // asked for, so there the place tells nothing of the viewer.
     Point expectedPlace() const
     {
         if (GetParam() == Shell::Sway) {
@@ -121,10 +149,24 @@ class Session : public testing::TestWithParam<Shell> {
         const Geometry g = compositor->geometry(window);
         EXPECT_EQ(g.width, clientWidth);
         EXPECT_EQ(g.height, clientHeight);
+        expectAskedPlace();
         const Point place = expectedPlace();
-        EXPECT_EQ(g.x, place.x);
-        EXPECT_EQ(g.y, place.y);
+        EXPECT_EQ(g.x, place.x) << "where " << shellName(GetParam()) << " put the window";
+        EXPECT_EQ(g.y, place.y) << "where " << shellName(GetParam()) << " put the window";
         EXPECT_TRUE(shows(0, 0));
+    }
+
+    // The place the viewer asked for, as its size hints tell every window
+    // manager: the one check of its place that holds in sway too.
+    void expectAskedPlace() const
+    {
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_NE(XGetWMNormalHints(compositor->xwayland(), window, &hints, &supplied), 0)
+            << "the window has no WM_NORMAL_HINTS";
+        ASSERT_NE(hints.flags & (USPosition | PPosition), 0) << "the window asks for no place";
+        EXPECT_EQ(hints.x, requestedX) << "the place the viewer asked for";
+        EXPECT_EQ(hints.y, requestedY) << "the place the viewer asked for";
     }
 
     // The window made large through the compositor, the flag still face-on.
@@ -299,7 +341,10 @@ TEST_P(HighDensity, AtXftDpi192TheWindowIsRightSizedAndExact)
     tap(XK_Down, 30);
     tap(XK_Right, 40);
     ASSERT_TRUE(showsExactly(30, 40));
-    ASSERT_TRUE(drag(1, {{300, 260}, {306, 264}, {314, 266}, {320, 270}}));
+    // Every step an odd number of pixels, half a logical pixel over or
+    // under: a handler that divides and rounds each step by itself, not the
+    // pointer's place, ends degrees off.
+    ASSERT_TRUE(drag(1, {{300, 260}, {303, 261}, {308, 264}, {315, 267}, {320, 270}}));
     EXPECT_TRUE(showsExactly(35, 50));
     EXPECT_EQ(viewer->stderrText(), "");
 }

@@ -42,7 +42,7 @@ draws() {
     local viewer=$pkg_tmp/viewer
     printf '#!/bin/sh\nexec %q %q framed %q "$@"\n' "$here/wine-viewer.sh" "$session" "$1" >"$viewer"
     chmod +x "$viewer"
-    FLAG_VIEWER_BIN=$viewer "$e2e" --gtest_filter='Window.*:FirstFrame.*' ||
+    FLAG_VIEWER_BIN=$viewer bash "$here/gtest-filtered.sh" "$e2e" 'Window.*:FirstFrame.*' ||
         fail "the window tests fail on $1"
 }
 

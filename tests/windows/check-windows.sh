@@ -155,12 +155,12 @@ data = open(sys.argv[1], "rb").read()
 found = list(re.finditer(rb"<windowsSettings>.*?</windowsSettings>", data, re.S))
 assert len(found) == 1, "windowsSettings found %d times" % len(found)
 m = found[0]
-assert b"dpiAware" in m.group(0)
+assert b"<dpiAware" in m.group(0)
 comment = b"<!--" + b" " * (len(m.group(0)) - 7) + b"-->"
 open(sys.argv[2], "wb").write(data[: m.start()] + comment + data[m.end() :])
 PY
     wrestool -x --raw --type=24 --name=1 "$unaware" >"$pkg_tmp/manifest.xml" 2>/dev/null
-    ! grep -q dpiAware "$pkg_tmp/manifest.xml" || fail "the copy's manifest still declares DPI awareness"
+    ! grep -q '<dpiAware' "$pkg_tmp/manifest.xml" || fail "the copy's manifest still declares DPI awareness"
     viewer=$pkg_tmp/viewer
     printf '#!/bin/sh\nexec %q %q framed-144 %q "$@"\n' "$here/wine-viewer.sh" "$session" "$unaware" >"$viewer"
     chmod +x "$viewer"

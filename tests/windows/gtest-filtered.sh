@@ -3,6 +3,11 @@
 # ran every one of them:
 #
 #   gtest-filtered.sh PROGRAM FILTER [ARG...]
+#   gtest-filtered.sh --names PROGRAM FILTER...
+#
+# The second form runs nothing: it checks that each FILTER's patterns name
+# tests of PROGRAM, for the filters CTest's discovery is given, which drops
+# a renamed test as silently.
 #
 # FILTER is GoogleTest's (PATTERN:PATTERN...[-NEGATIVE...]). GoogleTest exits 0
 # when a filter matches nothing, so a renamed test would otherwise pass
@@ -11,8 +16,13 @@
 # the program writes is passed on, so that a skip it reports can be seen by
 # the caller.
 set -euo pipefail
-program=$1 filter=$2
-shift 2
+names=false
+if [ "$1" = --names ]; then
+    names=true
+    shift
+fi
+program=$1
+shift
 
 fail() {
     echo "gtest-filtered.sh: $*" >&2
@@ -26,15 +36,34 @@ listed() {
         /^  [^ ]/ { print suite $1 }'
 }
 
-positive=${filter%%-*}
-[ -n "$positive" ] || fail "the filter '$filter' names no test"
-IFS=: read -r -a patterns <<<"$positive"
-for pattern in "${patterns[@]}"; do
-    [ -n "$pattern" ] || continue
-    [ -n "$(listed "$pattern")" ] || fail "no test of $program is named '$pattern'"
-done
-wanted=$(listed "$filter" | wc -l)
-[ "$wanted" -gt 0 ] || fail "the filter '$filter' leaves no test of $program"
+# How many tests FILTER lists, once each of its positive patterns is seen to
+# name one.
+named() {
+    local filter=$1 pattern patterns count
+    local positive=${filter%%-*}
+    [ -n "$positive" ] || fail "the filter '$filter' names no test"
+    IFS=: read -r -a patterns <<<"$positive"
+    for pattern in "${patterns[@]}"; do
+        [ -n "$pattern" ] || continue
+        [ -n "$(listed "$pattern")" ] || fail "no test of $program is named '$pattern'"
+    done
+    count=$(listed "$filter" | wc -l)
+    [ "$count" -gt 0 ] || fail "the filter '$filter' leaves no test of $program"
+    echo "$count"
+}
+
+if $names; then
+    [ $# -gt 0 ] || fail "no filter to check"
+    for filter in "$@"; do
+        count=$(named "$filter")
+        echo "gtest-filtered.sh: '$filter' names $count tests"
+    done
+    exit 0
+fi
+
+filter=$1
+shift
+wanted=$(named "$filter")
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT

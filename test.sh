@@ -118,7 +118,10 @@ windows_accepted=()
 while read -r skipped; do
     [[ " ${windows_accepted[*]} " == *" $skipped "* ]] ||
         { echo "test.sh: $skipped was skipped, which it may not be here" >&2; exit 1; }
-    echo "test.sh: $skipped skipped, as it is on this system" >&2
+    # The reason the test gave, from CTest's log of the run.
+    reason=$(awk -v name="$skipped" '$2 == "Test:" && $3 == name { found = 1 }
+        found && /^skipped: / { sub(/^skipped: /, ""); print; exit }' "$build/Testing/Temporary/LastTest.log")
+    echo "test.sh: $skipped skipped, as it may be on this system: ${reason:-(no reason given)}" >&2
 done < <(sed -n 's/^[[:space:]]*[0-9]* - \(windows\.[^ ]*\) (Skipped)$/\1/p' "$windows_log")
 
 # --- The web page ------------------------------------------------------------

@@ -136,7 +136,7 @@ unaware)
     # so that the window tests of that density fail on it as they pass on
     # the exe. Wine before 10 scales no program, aware or not.
     need wrestool icoutils
-    wine_version=$(wine --version)
+    wine_version=$(wine --version 2>/dev/null)
     major=${wine_version#wine-}
     major=${major%%.*}
     [[ $major =~ ^[0-9]+$ ]] || fail "no version in '$wine_version'"

@@ -116,7 +116,24 @@ if [ -n "$windows_skip" ]; then
 else
     stage "the Windows tests, under Wine"
 fi
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.'
+# A Windows test skips itself only where the system cannot give it what it
+# needs; a skip anywhere else (the DPI changer missing, say) fails the run.
+# Accepted: the tests under Wine where there is no Wine, and the manifest's
+# effect where Wine stretches no program (Debian 12's Wine 8).
+windows_log=$build/windows-tests.log
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.' |
+    tee "$windows_log"
+windows_accepted=()
+[ -n "$windows_skip" ] && windows_accepted+=(windows.under_wine)
+[ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] && windows_accepted+=(windows.unaware)
+while read -r skipped; do
+    [[ " ${windows_accepted[*]} " == *" $skipped "* ]] ||
+        { echo "test.sh: $skipped was skipped, which it may not be here" >&2; exit 1; }
+    # The reason the test gave, from CTest's log of the run.
+    reason=$(awk -v name="$skipped" '$2 == "Test:" && $3 == name { found = 1 }
+        found && /^skipped: / { sub(/^skipped: /, ""); print; exit }' "$build/Testing/Temporary/LastTest.log")
+    echo "test.sh: $skipped skipped, as it may be on this system: ${reason:-(no reason given)}" >&2
+done < <(sed -n 's/^[[:space:]]*[0-9]* - \(windows\.[^ ]*\) (Skipped)$/\1/p' "$windows_log")
 
 # --- The web page ------------------------------------------------------------
 # Built by emscripten for the release (./build.sh release, as ./build.sh web

@@ -11,6 +11,8 @@
 #   manifest          its application manifest, resource 1 of type RT_MANIFEST:
 #                     aware of each monitor's DPI, and the Windows versions it
 #                     supports
+#   unaware           without the manifest's DPI elements, Wine stretches the
+#                     exe at 150 %: its window test of that density fails
 #   malformed_option  a GLUT option without its value ends it promptly with a
 #                     non-zero status and a message on standard error, and no
 #                     dialog
@@ -21,7 +23,7 @@
 #                     draws the flag; the uninstaller takes all of it away
 #
 # E2E is the window end-to-end test program, run on an unpacked or installed
-# exe as on the built one.
+# exe as on the built one; for unaware, the high-density one.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=tests/package/lib.sh
@@ -42,7 +44,7 @@ draws() {
     local viewer=$pkg_tmp/viewer
     printf '#!/bin/sh\nexec %q %q framed %q "$@"\n' "$here/wine-viewer.sh" "$session" "$1" >"$viewer"
     chmod +x "$viewer"
-    FLAG_VIEWER_BIN=$viewer "$e2e" --gtest_filter='Window.*:FirstFrame.*' ||
+    FLAG_VIEWER_BIN=$viewer bash "$here/gtest-filtered.sh" "$e2e" 'Window.*:FirstFrame.*' ||
         fail "the window tests fail on $1"
 }
 
@@ -127,6 +129,50 @@ missing = [name for guid, name in wanted.items() if guid not in systems]
 assert not missing, "no supportedOS for " + ", ".join(missing)
 print("dpiAware %s; dpiAwareness %s; supportedOS: %s" % (aware[0], awareness[0], ", ".join(wanted.values())))
 PY
+    ;;
+unaware)
+    # What the manifest's DPI elements do: a copy of the exe whose manifest
+    # has them taken out opens at 150 % in a window Wine scales as a bitmap,
+    # so that the window tests of that density fail on it as they pass on
+    # the exe. Wine before 10 scales no program, aware or not.
+    need wrestool icoutils
+    wine_version=$(wine --version 2>/dev/null)
+    major=${wine_version#wine-}
+    major=${major%%.*}
+    [[ $major =~ ^[0-9]+$ ]] || fail "no version in '$wine_version'"
+    if [ "$major" -lt 10 ]; then
+        echo "skipped: $wine_version stretches no program that declares no DPI awareness, so the manifest's effect cannot be seen"
+        exit 77
+    fi
+    unaware=$pkg_tmp/unaware.exe
+    # The elements become a comment of the same length: the manifest stays
+    # well-formed and the resource its size.
+    python3 - "$exe" "$unaware" <<'PY' || fail "no DPI elements to take out of the manifest of $exe"
+import re
+import sys
+
+data = open(sys.argv[1], "rb").read()
+found = list(re.finditer(rb"<windowsSettings>.*?</windowsSettings>", data, re.S))
+assert len(found) == 1, "windowsSettings found %d times" % len(found)
+m = found[0]
+assert b"<dpiAware" in m.group(0)
+comment = b"<!--" + b" " * (len(m.group(0)) - 7) + b"-->"
+open(sys.argv[2], "wb").write(data[: m.start()] + comment + data[m.end() :])
+PY
+    wrestool -x --raw --type=24 --name=1 "$unaware" >"$pkg_tmp/manifest.xml" 2>/dev/null
+    ! grep -q '<dpiAware' "$pkg_tmp/manifest.xml" || fail "the copy's manifest still declares DPI awareness"
+    viewer=$pkg_tmp/viewer
+    printf '#!/bin/sh\nexec %q %q framed-144 %q "$@"\n' "$here/wine-viewer.sh" "$session" "$unaware" >"$viewer"
+    chmod +x "$viewer"
+    status=0
+    FLAG_VIEWER_BIN=$viewer bash "$here/gtest-filtered.sh" "$e2e" \
+        'Densities/Scaled.OpensAtTheScreensScaleAndDrawsTheSamePicture/Dpi144' \
+        --gtest_output=xml:"$pkg_tmp/unaware.xml" >"$pkg_tmp/unaware.log" 2>&1 || status=$?
+    cat "$pkg_tmp/unaware.log"
+    [ "$status" -ne 0 ] || fail "without its DPI elements the exe passes the 150 % window test: the manifest's effect is not seen"
+    # It failed on the window's size or picture, not for want of a window.
+    grep -q '<failure' "$pkg_tmp/unaware.xml" || fail "the 150 % window test did not run on the copy"
+    ! grep -q 'noWindow' "$pkg_tmp/unaware.xml" || fail "the copy opened no window"
     ;;
 malformed_option)
     pkg_start_xvfb

@@ -272,6 +272,20 @@
     }
     watch();
     window.addEventListener('resize', follow);
+    // The page resizes the window by the canvas's CSS size (its grip, full
+    // screen): the program is told the new size as a desktop window's is.
+    if (typeof ResizeObserver == 'function') {
+      new ResizeObserver(function (entries) {
+        var box = entries[entries.length - 1].contentRect;
+        var width = Math.round(box.width);
+        var height = Math.round(box.height);
+        if (width > 0 && height > 0) {
+          webWindow.width = width;
+          webWindow.height = height;
+          follow();
+        }
+      }).observe(Module['canvas']);
+    }
   };
   mend('glutInitWindowSize', ['$webWindow', '$bufferSize', '$followRatio'], function (width, height) {
     webWindow.width = width;
@@ -452,6 +466,11 @@
   mends.$upstreamOnKeydown = library.$GLUT.onKeydown;
   library.$GLUT__deps.push('$upstreamOnKeydown');
   library.$GLUT.onKeydown = function (event) {
+    // A key on one of the page's own controls (the window's grip, its full
+    // screen button) is that control's.
+    if (event.target && event.target.closest && event.target.closest('button')) {
+      return;
+    }
     if (event.keyCode != 9 /* Tab */) {
       upstreamOnKeydown(event);
       return;

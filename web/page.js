@@ -24,9 +24,77 @@ var Module = {
   // Called by the web glue when the browser gives the canvas no WebGL.
   noWebGL: function () {
     canvas.hidden = true;
+    grip.hidden = true;
+    fullScreen.hidden = true;
+    document.getElementById('hint').hidden = true;
     document.getElementById('no-webgl').hidden = false;
   },
 };
+
+// The window's size, in CSS pixels, as the grip sets it: the program is told
+// of each change (web/mends.js follows the canvas's size). The window stays
+// centred, so a drag of the grip by x widens it by 2x and the grip follows the
+// pointer.
+var viewer = document.getElementById('viewer');
+var grip = document.getElementById('grip');
+var fullScreen = document.getElementById('full-screen');
+var minimum = [100, 88];
+var size = [canvas.clientWidth, canvas.clientHeight];
+
+function resize(width, height) {
+  // Up to the room the page has: its width, and its height less the rest
+  // of the window.
+  var rest = viewer.offsetHeight - canvas.offsetHeight;
+  var most = [document.documentElement.clientWidth - 18, window.innerHeight - rest - 16];
+  size = [[width, 0], [height, 1]].map(function (pair) {
+    return Math.round(Math.max(minimum[pair[1]], Math.min(pair[0], most[pair[1]])));
+  });
+  canvas.style.setProperty('--width', size[0] + 'px');
+  canvas.style.setProperty('--height', size[1] + 'px');
+}
+
+var dragged = null;
+grip.addEventListener('pointerdown', function (event) {
+  if (event.button != 0) {
+    return;
+  }
+  event.preventDefault();
+  grip.setPointerCapture(event.pointerId);
+  dragged = {id: event.pointerId, x: event.clientX, y: event.clientY, size: size};
+});
+grip.addEventListener('pointermove', function (event) {
+  if (dragged && event.pointerId == dragged.id) {
+    resize(dragged.size[0] + 2 * (event.clientX - dragged.x), dragged.size[1] + event.clientY - dragged.y);
+  }
+});
+['pointerup', 'pointercancel'].forEach(function (type) {
+  grip.addEventListener(type, function () {
+    dragged = null;
+  });
+});
+// Ten CSS pixels a press; left and up make it smaller.
+var steps = {ArrowLeft: [-10, 0], ArrowRight: [10, 0], ArrowUp: [0, -10], ArrowDown: [0, 10]};
+grip.addEventListener('keydown', function (event) {
+  var step = steps[event.key];
+  if (step) {
+    event.preventDefault();
+    resize(size[0] + step[0], size[1] + step[1]);
+  }
+});
+
+// Full screen: the window alone, its picture at the screen's size, and back
+// to the size it had when it leaves, however it leaves. Without the API there
+// is no button.
+if (viewer.requestFullscreen && document.fullscreenEnabled) {
+  fullScreen.hidden = false;
+  fullScreen.addEventListener('click', function () {
+    viewer.requestFullscreen().then(function () {
+      canvas.focus(quietly);
+    }, function (error) {
+      console.warn('No full screen: ' + error);
+    });
+  });
+}
 
 // Offline visits. Without a secure context there is no service worker, and
 // the page works as before, online only; a worker that fails to register

@@ -466,9 +466,11 @@
   mends.$upstreamOnKeydown = library.$GLUT.onKeydown;
   library.$GLUT__deps.push('$upstreamOnKeydown');
   library.$GLUT.onKeydown = function (event) {
-    // A key on one of the page's own controls (the window's grip, its full
-    // screen button) is that control's.
-    if (event.target && event.target.closest && event.target.closest('button')) {
+    // Every key is the program's but those a control of the page takes
+    // itself (its data-keys, as key codes): Enter and space on a button, the
+    // arrows on the window's grip.
+    var own = event.target && event.target.getAttribute && event.target.getAttribute('data-keys');
+    if (own && own.split(' ').indexOf(String(event.keyCode)) >= 0) {
       return;
     }
     if (event.keyCode != 9 /* Tab */) {

@@ -25,7 +25,7 @@ var Module = {
   noWebGL: function () {
     canvas.hidden = true;
     grip.hidden = true;
-    fullScreen.hidden = true;
+    fullScreenButton.hidden = true;
     document.getElementById('hint').hidden = true;
     document.getElementById('no-webgl').hidden = false;
   },
@@ -37,7 +37,7 @@ var Module = {
 // pointer.
 var viewer = document.getElementById('viewer');
 var grip = document.getElementById('grip');
-var fullScreen = document.getElementById('full-screen');
+var fullScreenButton = document.getElementById('full-screen');
 var minimum = [100, 88];
 var size = [canvas.clientWidth, canvas.clientHeight];
 
@@ -45,12 +45,12 @@ function resize(width, height) {
   // Up to the room the page has: its width, and its height less the rest
   // of the window.
   var rest = viewer.offsetHeight - canvas.offsetHeight;
-  var most = [document.documentElement.clientWidth - 18, window.innerHeight - rest - 16];
+  var most = [document.documentElement.clientWidth - 16, window.innerHeight - rest - 16];
   size = [[width, 0], [height, 1]].map(function (pair) {
     return Math.round(Math.max(minimum[pair[1]], Math.min(pair[0], most[pair[1]])));
   });
-  canvas.style.setProperty('--width', size[0] + 'px');
-  canvas.style.setProperty('--height', size[1] + 'px');
+  viewer.style.setProperty('--width', size[0] + 'px');
+  viewer.style.setProperty('--height', size[1] + 'px');
 }
 
 var dragged = null;
@@ -86,8 +86,8 @@ grip.addEventListener('keydown', function (event) {
 // to the size it had when it leaves, however it leaves. Without the API there
 // is no button.
 if (viewer.requestFullscreen && document.fullscreenEnabled) {
-  fullScreen.hidden = false;
-  fullScreen.addEventListener('click', function () {
+  fullScreenButton.hidden = false;
+  fullScreenButton.addEventListener('click', function () {
     viewer.requestFullscreen().then(function () {
       canvas.focus(quietly);
     }, function (error) {

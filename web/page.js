@@ -83,24 +83,19 @@ grip.addEventListener('keydown', function (event) {
 });
 
 // Full screen: the window alone, its picture at the screen's size, and back
-// to the size it had when it leaves, however it leaves. Without the API there
-// is no button.
+// to the size it had when it leaves, however it leaves. The same button
+// leaves it. Without the API there is no button.
 if (viewer.requestFullscreen && document.fullscreenEnabled) {
   fullScreenButton.hidden = false;
   fullScreenButton.addEventListener('click', function () {
-    viewer.requestFullscreen().then(function () {
+    var done = document.fullscreenElement ? document.exitFullscreen() : viewer.requestFullscreen();
+    done.then(function () {
       canvas.focus(quietly);
     }, function (error) {
-      console.warn('No full screen: ' + error);
+      console.warn('Full screen: ' + error);
     });
   });
-}
-
-// Offline visits. Without a secure context there is no service worker, and
-// the page works as before, online only; a worker that fails to register
-// leaves it so too, and says why.
-if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('sw.js').catch(function (error) {
-    console.error('The page will not be kept for visits without a network: ' + error);
+  document.addEventListener('fullscreenchange', function () {
+    fullScreenButton.setAttribute('aria-pressed', String(document.fullscreenElement == viewer));
   });
 }

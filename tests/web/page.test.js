@@ -56,6 +56,14 @@ viewerTest('arrow keys and space turn the flag, and neither scroll a page too sm
   await viewer.setViewport(200, 150);
   const room = await viewer.evaluate(() => {
     const page = document.documentElement;
+    // The page fits any window from 320 pixels across, and WebKitGTK's is
+    // never narrower than its toolbar: there the test widens the page.
+    if (page.scrollWidth - window.innerWidth < 160) {
+      const wide = document.createElement('div');
+      wide.style.width = `${window.innerWidth + 200}px`;
+      wide.style.height = '1px';
+      document.body.append(wide);
+    }
     const spare = [page.scrollWidth - window.innerWidth, page.scrollHeight - window.innerHeight];
     window.scrollTo(Math.floor(spare[0] / 2), Math.floor(spare[1] / 2));
     // After GLUT's own listener, which listens first.

@@ -48,6 +48,8 @@ const capabilityNames = {
   phoneEmulation: 'emulate a phone',
   touchCancel: 'cancel a touch',
   appManifest: 'read the page\'s manifest as the browser does',
+  narrowViewport: 'make its viewport narrower than 450 CSS pixels',
+  escapeFullScreen: 'leave full screen by Escape',
 };
 
 function engineModule(name) {

@@ -99,3 +99,12 @@ if (viewer.requestFullscreen && document.fullscreenEnabled) {
     fullScreenButton.setAttribute('aria-pressed', String(document.fullscreenElement == viewer));
   });
 }
+
+// Offline visits. Without a secure context there is no service worker, and
+// the page works as before, online only; a worker that fails to register
+// leaves it so too, and says why.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch(function (error) {
+    console.error('The page will not be kept for visits without a network: ' + error);
+  });
+}

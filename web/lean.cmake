@@ -25,6 +25,10 @@ function(flag_viewer_lean in out)
         endwhile()
     elseif(out MATCHES "\\.css$")
         string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" text "${text}")
+        # No space is needed after these, nor before a brace; a space before
+        # a colon is kept, which in a selector means something.
+        string(REGEX REPLACE "([{};,:])[ \t\n]+" "\\1" text "${text}")
+        string(REGEX REPLACE "[ \t\n]+([{}])" "\\1" text "${text}")
     elseif(out MATCHES "\\.js$")
         # Whole lines of // comment only: nothing else in the script starts so.
         string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "\\1" text "${text}")

@@ -38,66 +38,60 @@ var Module = {
 var viewer = document.getElementById('viewer');
 var grip = document.getElementById('grip');
 var fullScreenButton = document.getElementById('full-screen');
-var minimum = [100, 88];
 var size = [canvas.clientWidth, canvas.clientHeight];
 
+// From 100 x 88 up to the room the page has: its width, and its height less
+// the rest of the window.
 function resize(width, height) {
-  // Up to the room the page has: its width, and its height less the rest
-  // of the window.
   var rest = viewer.offsetHeight - canvas.offsetHeight;
-  var most = [document.documentElement.clientWidth - 16, window.innerHeight - rest - 16];
-  size = [[width, 0], [height, 1]].map(function (pair) {
-    return Math.round(Math.max(minimum[pair[1]], Math.min(pair[0], most[pair[1]])));
-  });
+  size = [clamp(width, 100, document.documentElement.clientWidth - 16),
+    clamp(height, 88, innerHeight - rest - 16)];
   viewer.style.setProperty('--width', size[0] + 'px');
   viewer.style.setProperty('--height', size[1] + 'px');
 }
+function clamp(value, least, most) {
+  return Math.round(Math.max(least, Math.min(value, most)));
+}
 
 var dragged = null;
-grip.addEventListener('pointerdown', function (event) {
-  if (event.button != 0) {
-    return;
+grip.onpointerdown = function (event) {
+  if (event.button == 0) {
+    event.preventDefault();
+    grip.setPointerCapture(event.pointerId);
+    dragged = [event.pointerId, event.clientX, event.clientY, size];
   }
-  event.preventDefault();
-  grip.setPointerCapture(event.pointerId);
-  dragged = {id: event.pointerId, x: event.clientX, y: event.clientY, size: size};
-});
-grip.addEventListener('pointermove', function (event) {
-  if (dragged && event.pointerId == dragged.id) {
-    resize(dragged.size[0] + 2 * (event.clientX - dragged.x), dragged.size[1] + event.clientY - dragged.y);
+};
+grip.onpointermove = function (event) {
+  if (dragged && event.pointerId == dragged[0]) {
+    resize(dragged[3][0] + 2 * (event.clientX - dragged[1]), dragged[3][1] + event.clientY - dragged[2]);
   }
-});
-['pointerup', 'pointercancel'].forEach(function (type) {
-  grip.addEventListener(type, function () {
-    dragged = null;
-  });
-});
+};
+grip.onpointerup = grip.onpointercancel = function () {
+  dragged = null;
+};
 // Ten CSS pixels a press; left and up make it smaller.
 var steps = {ArrowLeft: [-10, 0], ArrowRight: [10, 0], ArrowUp: [0, -10], ArrowDown: [0, 10]};
-grip.addEventListener('keydown', function (event) {
+grip.onkeydown = function (event) {
   var step = steps[event.key];
   if (step) {
     event.preventDefault();
     resize(size[0] + step[0], size[1] + step[1]);
   }
-});
+};
 
 // Full screen: the window alone, its picture at the screen's size, and back
 // to the size it had when it leaves, however it leaves. The same button
 // leaves it. Without the API there is no button.
 if (viewer.requestFullscreen && document.fullscreenEnabled) {
   fullScreenButton.hidden = false;
-  fullScreenButton.addEventListener('click', function () {
-    var done = document.fullscreenElement ? document.exitFullscreen() : viewer.requestFullscreen();
-    done.then(function () {
+  fullScreenButton.onclick = function () {
+    (document.fullscreenElement ? document.exitFullscreen() : viewer.requestFullscreen()).then(function () {
       canvas.focus(quietly);
-    }, function (error) {
-      console.warn('Full screen: ' + error);
-    });
-  });
-  document.addEventListener('fullscreenchange', function () {
-    fullScreenButton.setAttribute('aria-pressed', String(document.fullscreenElement == viewer));
-  });
+    }, console.warn);
+  };
+  document.onfullscreenchange = function () {
+    fullScreenButton.setAttribute('aria-pressed', document.fullscreenElement == viewer);
+  };
 }
 
 // Offline visits. Without a secure context there is no service worker, and

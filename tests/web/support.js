@@ -48,6 +48,8 @@ const capabilityNames = {
   phoneEmulation: 'emulate a phone',
   touchCancel: 'cancel a touch',
   appManifest: 'read the page\'s manifest as the browser does',
+  narrowViewport: 'make its viewport narrower than 450 CSS pixels',
+  escapeFullScreen: 'leave full screen by Escape',
 };
 
 function engineModule(name) {
@@ -434,6 +436,23 @@ async function siteOfItsOwn() {
   };
 }
 
+// axe-core, put into the page as a file of its origin (its policy lets
+// nothing else in), run over the whole page with its default rules: every
+// rule but the experimental ones. Resolves to its violations, one line each.
+function axeViolations(viewer) {
+  return viewer.evaluate(() => new Promise((resolve, reject) => {
+    const axe = document.createElement('script');
+    axe.src = '/__flag-viewer-test__/axe.js';
+    axe.onerror = () => reject(new Error('axe-core did not load'));
+    axe.onload = () => {
+      window.axe.run(document, { resultTypes: ['violations'] }).then((results) => {
+        resolve(results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      }, reject);
+    };
+    document.head.append(axe);
+  }));
+}
+
 // Declares the file's tests, named with the engine they run in. Each runs on
 // a fresh page of the viewer, started anew and showing its first frame, in
 // one browser per file, started with launchOptions (engines/*.js) for the
@@ -490,4 +509,4 @@ function describeViewer({ launch: launchOptions = {} } = {}) {
   };
 }
 
-module.exports = { describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, poll, serve, width, height };
+module.exports = { axeViolations, describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, poll, serve, width, height };

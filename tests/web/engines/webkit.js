@@ -26,6 +26,8 @@ const capabilities = {
   phoneEmulation: 'WebKitWebDriver has no device emulation',
   touchCancel: 'WebKitWebDriver has no touch actions for WebKitGTK',
   appManifest: 'MiniBrowser installs no web apps, and its driver reads no manifest',
+  narrowViewport: 'MiniBrowser keeps its toolbar, so its window is never narrower than that',
+  escapeFullScreen: true,
 };
 
 // DOM key names (KeyboardEvent.key) as WebDriver's key codes; a printable key
@@ -205,10 +207,11 @@ async function startSession(env, args) {
   };
 }
 
-// webgl: false starts MiniBrowser with WebGL turned off in its settings.
-async function launch({ webgl = true } = {}) {
+// webgl: false starts MiniBrowser with WebGL turned off in its settings;
+// scheme 'dark' with GTK's dark theme, which WebKitGTK's pages follow.
+async function launch({ webgl = true, scheme = 'light' } = {}) {
   const x = await startXvfb();
-  const env = { ...x.env, NO_AT_BRIDGE: '1' };
+  const env = { ...x.env, NO_AT_BRIDGE: '1', ...(scheme === 'dark' ? { GTK_THEME: 'Adwaita:dark' } : {}) };
   const args = webgl ? [] : ['--enable-webgl=false'];
   let main;
   try {

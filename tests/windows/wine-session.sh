@@ -79,6 +79,22 @@ boot_prefix() {
     fail "wineboot failed twice in $mode"
 }
 
+# A registry value of the prefix, set with Wine's reg.exe: set_value MODE KEY
+# ARGS... On a machine of two busy cores reg.exe has failed once, saying
+# nothing that was kept; its words are said now, and it is run once more.
+set_value() {
+    local mode=$1 log=$run/$1.reg.log attempt
+    shift
+    for attempt in 1 2; do
+        if wine reg add "$@" /f </dev/null >"$log" 2>&1; then
+            return 0
+        fi
+        echo "wine-session.sh: reg add $* failed in $mode (attempt $attempt): $(tr -d '\r' <"$log")" >&2
+        sleep 1
+    done
+    fail "could not set $* in $mode"
+}
+
 # How many windows desktop processes have on the session's X server.
 desktop_windows() {
     xwininfo -root -tree 2>/dev/null | grep -c '("explorer.exe" "explorer.exe")' || true
@@ -118,12 +134,10 @@ start() {
         wine_env "$dir" "$mode"
         boot_prefix "$mode"
         if [[ $mode == framed* ]]; then
-            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 ||
-                fail "could not set Managed=N"
+            set_value "$mode" 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
         fi
         if [[ $mode == framed-* ]]; then
-            wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${mode##*-}" /f \
-                </dev/null >/dev/null 2>&1 || fail "could not set LogPixels in $mode"
+            set_value "$mode" 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${mode##*-}"
         fi
         desktops=$(desktop_windows)
         setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &

@@ -421,11 +421,11 @@ function judge(picture, { angToX, angToY }, { quad = false } = {}) {
 
 // A copy of the site in a folder of its own, served by a server of its own;
 // resolves to { dir, server, close }.
-async function siteOfItsOwn() {
+async function siteOfItsOwn(before) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-site-'));
   // The folder itself, where the name given is a link to it.
   fs.cpSync(fs.realpathSync(site), dir, { recursive: true });
-  const server = await serve(dir);
+  const server = await serve(dir, { before });
   return {
     dir,
     server,
@@ -459,7 +459,8 @@ function axeViolations(viewer) {
 // first test that runs, and one server per file; any console error or
 // warning, page error, security policy violation, failed or foreign request
 // on the page, or frame drawn out of turn (Viewer.expectFramesInTurn) fails the
-// test it happens in.
+// test it happens in. The server puts the tests' files named in before
+// (server.js) into the page ahead of its own scripts.
 //
 // A test's options:
 //   needs       capabilities (capabilityNames) it cannot run without: where
@@ -468,7 +469,7 @@ function axeViolations(viewer) {
 //               server of its own (viewer.server), to a tab that has seen
 //               nothing before;
 //   flag        false for a page that is not to show the flag at all.
-function describeViewer({ launch: launchOptions = {} } = {}) {
+function describeViewer({ launch: launchOptions = {}, before = [] } = {}) {
   let server;
   let browser;
   after(async () => {
@@ -479,7 +480,7 @@ function describeViewer({ launch: launchOptions = {} } = {}) {
     if (!browser) {
       assert.ok(site && fs.existsSync(path.join(site, 'index.html')), `no page in FLAG_VIEWER_WEB_DIR (${site})`);
       assert.ok(judgeProgram, 'FLAG_VIEWER_JUDGE names no judge');
-      server = await serve(site);
+      server = await serve(site, { before });
       browser = await launch(engine, launchOptions);
     }
   }
@@ -487,7 +488,7 @@ function describeViewer({ launch: launchOptions = {} } = {}) {
   return function viewerTest(name, body, { needs = [], firstVisit = false, flag = true } = {}) {
     test(`[${engine}] ${name}`, { skip: lacking(engine, needs) || false }, async () => {
       await started();
-      const own = firstVisit ? await siteOfItsOwn() : null;
+      const own = firstVisit ? await siteOfItsOwn(before) : null;
       try {
         const testServer = own ? own.server : server;
         testServer.problems.length = 0;

@@ -216,10 +216,7 @@ async function startSession(env, args) {
 // webgl: false starts MiniBrowser with WebGL turned off in its settings;
 // scheme 'dark' with GTK's dark theme, which WebKitGTK's pages follow.
 async function launch({ webgl = true, scheme = 'light' } = {}) {
-  // Wide enough for a window of the widest page the tests lay out (1920 CSS
-  // pixels) with MiniBrowser's frame, so that no window is wider than its
-  // screen.
-  const x = await startXvfb({ width: 2560, height: 1600 });
+  const x = await startXvfb();
   const env = { ...x.env, NO_AT_BRIDGE: '1', ...(scheme === 'dark' ? { GTK_THEME: 'Adwaita:dark' } : {}) };
   const args = webgl ? [] : ['--enable-webgl=false'];
   let main;

@@ -25,13 +25,15 @@ async function main() {
     if (!verdict.ok) {
       throw new Error(`the page does not show the flag face-on: ${verdict.report}`);
     }
-    // The page's content with its margin: the canvas and the line below it.
+    // The page's content with its margin: the window, centred, and the
+    // line below it.
     const clip = await viewer.evaluate(() => {
       const r = document.body.getBoundingClientRect();
       const range = document.createRange();
       range.selectNodeContents(document.querySelector('.hint'));
       const text = range.getBoundingClientRect();
-      return { x: 0, y: 0, width: Math.ceil(text.right + 8), height: Math.ceil(r.bottom) };
+      const left = Math.max(0, Math.floor(Math.min(text.left, document.getElementById('viewer').getBoundingClientRect().left) - 16));
+      return { x: left, y: 0, width: Math.ceil(r.width + 16) - 2 * left, height: Math.ceil(r.bottom) };
     });
     // Chromium pictures just the box asked for.
     fs.writeFileSync(out, (await viewer.tab.picture(clip)).png);

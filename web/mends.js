@@ -272,6 +272,20 @@
     }
     watch();
     window.addEventListener('resize', follow);
+    // The page resizes the window by the canvas's CSS size (its grip, full
+    // screen): the program is told the new size as a desktop window's is.
+    if (typeof ResizeObserver == 'function') {
+      new ResizeObserver(function (entries) {
+        var box = entries[entries.length - 1].contentRect;
+        var width = Math.round(box.width);
+        var height = Math.round(box.height);
+        if (width > 0 && height > 0) {
+          webWindow.width = width;
+          webWindow.height = height;
+          follow();
+        }
+      }).observe(Module['canvas']);
+    }
   };
   mend('glutInitWindowSize', ['$webWindow', '$bufferSize', '$followRatio'], function (width, height) {
     webWindow.width = width;
@@ -452,6 +466,13 @@
   mends.$upstreamOnKeydown = library.$GLUT.onKeydown;
   library.$GLUT__deps.push('$upstreamOnKeydown');
   library.$GLUT.onKeydown = function (event) {
+    // Every key is the program's but those a control of the page takes
+    // itself (its data-keys, as key codes): Enter and space on a button, the
+    // arrows on the window's grip.
+    var own = event.target && event.target.getAttribute && event.target.getAttribute('data-keys');
+    if (own && own.split(' ').indexOf(String(event.keyCode)) >= 0) {
+      return;
+    }
     if (event.keyCode != 9 /* Tab */) {
       upstreamOnKeydown(event);
       return;

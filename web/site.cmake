@@ -5,11 +5,17 @@
 #
 #   cmake -DSITE=DIR -DSOURCES=FILE;... -DWORKER=sw.js.in -P site.cmake
 #
-# SOURCES are copied into SITE first; the worker keeps the page (as ./ and
+# SOURCES are copied into SITE first (scripts and styles lean, lean.cmake); the worker keeps the page (as ./ and
 # index.html), emscripten's files and every source copied.
 
+include(${CMAKE_CURRENT_LIST_DIR}/lean.cmake)
 foreach(source IN LISTS SOURCES)
-    file(COPY ${source} DESTINATION ${SITE})
+    get_filename_component(name ${source} NAME)
+    if(name MATCHES "\\.(js|css)$")
+        flag_viewer_lean(${source} ${SITE}/${name})
+    else()
+        file(COPY ${source} DESTINATION ${SITE})
+    endif()
 endforeach()
 
 set(kept index.html index.js index.wasm)
@@ -28,4 +34,6 @@ endforeach()
 string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 FLAG_VIEWER_WEB_VERSION)
 set(FLAG_VIEWER_WEB_FILES ${quoted})
-configure_file(${WORKER} ${SITE}/sw.js @ONLY)
+configure_file(${WORKER} ${SITE}/sw.js.full @ONLY)
+flag_viewer_lean(${SITE}/sw.js.full ${SITE}/sw.js)
+file(REMOVE ${SITE}/sw.js.full)

@@ -5,26 +5,9 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { describeViewer } = require('./support.js');
+const { axeViolations, describeViewer } = require('./support.js');
 
 const viewerTest = describeViewer();
-
-// axe-core, put into the page as a file of its origin (its policy lets
-// nothing else in), run over the whole page with its default rules: every
-// rule but the experimental ones.
-async function axeViolations(viewer) {
-  return viewer.evaluate(() => new Promise((resolve, reject) => {
-    const axe = document.createElement('script');
-    axe.src = '/__flag-viewer-test__/axe.js';
-    axe.onerror = () => reject(new Error('axe-core did not load'));
-    axe.onload = () => {
-      window.axe.run(document, { resultTypes: ['violations'] }).then((results) => {
-        resolve(results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-      }, reject);
-    };
-    document.head.append(axe);
-  }));
-}
 
 viewerTest('axe-core reports no violations, best-practice rules included', async (viewer) => {
   assert.deepEqual(await axeViolations(viewer), [], `[${viewer.engine}] axe-core's violations`);

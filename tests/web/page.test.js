@@ -1,5 +1,5 @@
 // The page itself: its first frame, its title, a canvas shown at 1:1, the
-// focus, one line of text, and keys that turn the flag without scrolling.
+// focus, one line of text below the window's title, and keys that turn the flag without scrolling.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -23,17 +23,15 @@ viewerTest('the canvas has the keyboard focus on load and after a click elsewher
   assert.ok(await viewer.canvasFocused(), 'not focused after a click on the canvas');
 });
 
-viewerTest('the page shows at most one line of text, outside the canvas', async (viewer) => {
+viewerTest('the page shows at most one line of text besides the window\'s title, outside the canvas', async (viewer) => {
   const text = await viewer.evaluate(() => {
     const canvas = document.querySelector('canvas').getBoundingClientRect();
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     const lines = new Set();
     let overCanvas = false;
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      // Text in a box clipped to a pixel (the page's heading, there for
-      // screen readers and the page's outline) is not seen.
-      const box = node.parentElement.getBoundingClientRect();
-      if (box.width <= 1 || box.height <= 1) {
+      // The window's title bar is the page's heading, a line of its own.
+      if (node.parentElement.closest('h1')) {
         continue;
       }
       const range = document.createRange();
@@ -58,6 +56,14 @@ viewerTest('arrow keys and space turn the flag, and neither scroll a page too sm
   await viewer.setViewport(200, 150);
   const room = await viewer.evaluate(() => {
     const page = document.documentElement;
+    // The page fits any window from 320 pixels across, and WebKitGTK's is
+    // never narrower than its toolbar: there the test widens the page.
+    if (page.scrollWidth - window.innerWidth < 160) {
+      const wide = document.createElement('div');
+      wide.style.width = `${window.innerWidth + 200}px`;
+      wide.style.height = '1px';
+      document.body.append(wide);
+    }
     const spare = [page.scrollWidth - window.innerWidth, page.scrollHeight - window.innerHeight];
     window.scrollTo(Math.floor(spare[0] / 2), Math.floor(spare[1] / 2));
     // After GLUT's own listener, which listens first.

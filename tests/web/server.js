@@ -26,6 +26,7 @@ const testFiles = {
   [probePath]: () => path.join(__dirname, 'probe.js'),
   '/__flag-viewer-test__/policy-check.js': () => path.join(__dirname, 'policy-check.js'),
   '/__flag-viewer-test__/axe.js': () => require.resolve('axe-core/axe.min.js'),
+  '/__flag-viewer-test__/no-full-screen.js': () => path.join(__dirname, 'no-full-screen.js'),
 };
 
 const types = {
@@ -42,11 +43,12 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// The page with the probe's script tag as the first thing its head runs: after
-// a Content-Security-Policy meta tag, which governs only what comes after it,
-// or else right after <head>.
-function withProbe(html) {
-  const tag = `<script src="${probePath}"></script>`;
+// The page with the probe's script tag as the first thing its head runs, and
+// then those of before (paths of testFiles, to change the browser before the
+// page looks at it): after a Content-Security-Policy meta tag, which governs
+// only what comes after it, or else right after <head>.
+function withProbe(html, before = []) {
+  const tag = [probePath, ...before].map((src) => `<script src="${src}"></script>`).join('');
   const policy = /<meta\s[^>]*http-equiv\s*=\s*["']?content-security-policy["']?[^>]*>/i.exec(html);
   const head = /<head(\s[^>]*)?>/i.exec(html);
   const at = policy ? policy.index + policy[0].length : head ? head.index + head[0].length : 0;
@@ -56,9 +58,15 @@ function withProbe(html) {
 // Serves dir; resolves to { origin, problems, served, goOffline, close },
 // problems being an array the server adds to and the harness empties between
 // tests, and served the site's files sent so far, each { name, bytes } as on
-// disk.
-function serve(dir) {
+// disk. The page runs the tests' files named in before (withProbe) ahead of
+// its own scripts.
+function serve(dir, { before = [] } = {}) {
   const root = path.resolve(dir);
+  for (const name of before) {
+    if (!Object.hasOwn(testFiles, name)) {
+      throw new Error(`no such test file to put into the page: ${name}`);
+    }
+  }
   const problems = [];
   const served = [];
   let offline = false;
@@ -111,7 +119,7 @@ function serve(dir) {
     }
     served.push({ name, bytes: body });
     const type = types[path.extname(file).toLowerCase()] || 'application/octet-stream';
-    answer(200, type, type.startsWith('text/html') ? withProbe(body.toString('utf8')) : body);
+    answer(200, type, type.startsWith('text/html') ? withProbe(body.toString('utf8'), before) : body);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -48,6 +48,8 @@ const capabilityNames = {
   phoneEmulation: 'emulate a phone',
   touchCancel: 'cancel a touch',
   appManifest: 'read the page\'s manifest as the browser does',
+  narrowViewport: 'make its viewport narrower than 450 CSS pixels',
+  escapeFullScreen: 'leave full screen by Escape',
 };
 
 function engineModule(name) {
@@ -419,11 +421,11 @@ function judge(picture, { angToX, angToY }, { quad = false } = {}) {
 
 // A copy of the site in a folder of its own, served by a server of its own;
 // resolves to { dir, server, close }.
-async function siteOfItsOwn() {
+async function siteOfItsOwn(before) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-site-'));
   // The folder itself, where the name given is a link to it.
   fs.cpSync(fs.realpathSync(site), dir, { recursive: true });
-  const server = await serve(dir);
+  const server = await serve(dir, { before });
   return {
     dir,
     server,
@@ -434,13 +436,31 @@ async function siteOfItsOwn() {
   };
 }
 
+// axe-core, put into the page as a file of its origin (its policy lets
+// nothing else in), run over the whole page with its default rules: every
+// rule but the experimental ones. Resolves to its violations, one line each.
+function axeViolations(viewer) {
+  return viewer.evaluate(() => new Promise((resolve, reject) => {
+    const axe = document.createElement('script');
+    axe.src = '/__flag-viewer-test__/axe.js';
+    axe.onerror = () => reject(new Error('axe-core did not load'));
+    axe.onload = () => {
+      window.axe.run(document, { resultTypes: ['violations'] }).then((results) => {
+        resolve(results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+      }, reject);
+    };
+    document.head.append(axe);
+  }));
+}
+
 // Declares the file's tests, named with the engine they run in. Each runs on
 // a fresh page of the viewer, started anew and showing its first frame, in
 // one browser per file, started with launchOptions (engines/*.js) for the
 // first test that runs, and one server per file; any console error or
 // warning, page error, security policy violation, failed or foreign request
 // on the page, or frame drawn out of turn (Viewer.expectFramesInTurn) fails the
-// test it happens in.
+// test it happens in. The server puts the tests' files named in before
+// (server.js) into the page ahead of its own scripts.
 //
 // A test's options:
 //   needs       capabilities (capabilityNames) it cannot run without: where
@@ -449,7 +469,7 @@ async function siteOfItsOwn() {
 //               server of its own (viewer.server), to a tab that has seen
 //               nothing before;
 //   flag        false for a page that is not to show the flag at all.
-function describeViewer({ launch: launchOptions = {} } = {}) {
+function describeViewer({ launch: launchOptions = {}, before = [] } = {}) {
   let server;
   let browser;
   after(async () => {
@@ -460,7 +480,7 @@ function describeViewer({ launch: launchOptions = {} } = {}) {
     if (!browser) {
       assert.ok(site && fs.existsSync(path.join(site, 'index.html')), `no page in FLAG_VIEWER_WEB_DIR (${site})`);
       assert.ok(judgeProgram, 'FLAG_VIEWER_JUDGE names no judge');
-      server = await serve(site);
+      server = await serve(site, { before });
       browser = await launch(engine, launchOptions);
     }
   }
@@ -468,7 +488,7 @@ function describeViewer({ launch: launchOptions = {} } = {}) {
   return function viewerTest(name, body, { needs = [], firstVisit = false, flag = true } = {}) {
     test(`[${engine}] ${name}`, { skip: lacking(engine, needs) || false }, async () => {
       await started();
-      const own = firstVisit ? await siteOfItsOwn() : null;
+      const own = firstVisit ? await siteOfItsOwn(before) : null;
       try {
         const testServer = own ? own.server : server;
         testServer.problems.length = 0;
@@ -490,4 +510,4 @@ function describeViewer({ launch: launchOptions = {} } = {}) {
   };
 }
 
-module.exports = { describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, poll, serve, width, height };
+module.exports = { axeViolations, describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, poll, serve, width, height };

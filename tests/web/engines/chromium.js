@@ -22,6 +22,8 @@ const capabilities = {
   phoneEmulation: true,
   touchCancel: true,
   appManifest: true,
+  narrowViewport: true,
+  escapeFullScreen: 'headless Chromium has no window of its own, whose keys would leave full screen',
 };
 
 class ChromiumTab extends PuppeteerTab {
@@ -65,8 +67,8 @@ class ChromiumTab extends PuppeteerTab {
 }
 
 // webgl: false starts it with no WebGL to give, as where a browser has it
-// turned off.
-async function launch({ scale = 1, webgl = true } = {}) {
+// turned off; scheme 'dark' as on a system set to its dark scheme.
+async function launch({ scale = 1, webgl = true, scheme = 'light' } = {}) {
   const executablePath = process.env.FLAG_VIEWER_CHROMIUM || '/usr/bin/chromium';
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'flag-viewer-chromium-'));
   const args = [
@@ -81,6 +83,9 @@ async function launch({ scale = 1, webgl = true } = {}) {
   ];
   if (!webgl) {
     args.push('--disable-webgl');
+  }
+  if (scheme === 'dark') {
+    args.push('--force-dark-mode');
   }
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) {

@@ -21,6 +21,8 @@ const capabilities = {
   phoneEmulation: 'WebDriver BiDi sets a window of a phone\'s size and scale, not a phone\'s browser',
   touchCancel: 'WebDriver BiDi\'s touch actions end every touch; none is cancelled',
   appManifest: 'Firefox installs no web apps, and its driver reads no manifest',
+  narrowViewport: true,
+  escapeFullScreen: true,
 };
 
 // On top of puppeteer's own profile for automation, which already turns off
@@ -64,10 +66,15 @@ const prefs = {
   'toolkit.telemetry.unified': false,
   // WebGL stays as Firefox has it; said so that no default here turns it off.
   'webgl.disabled': false,
+  // Full screen at once, with no notice over the page.
+  'full-screen-api.transition-duration.enter': '0 0',
+  'full-screen-api.transition-duration.leave': '0 0',
+  'full-screen-api.warning.timeout': 0,
 };
 
-// webgl: false starts it with WebGL turned off in its settings.
-async function launch({ scale = 1, webgl = true } = {}) {
+// webgl: false starts it with WebGL turned off in its settings; scheme
+// 'dark' as on a system set to its dark scheme.
+async function launch({ scale = 1, webgl = true, scheme = 'light' } = {}) {
   const executablePath = process.env.FLAG_VIEWER_FIREFOX || '/usr/bin/firefox-esr';
   const x = await startXvfb();
   let browser;
@@ -77,7 +84,7 @@ async function launch({ scale = 1, webgl = true } = {}) {
       browser: 'firefox',
       executablePath,
       headless: false,
-      extraPrefsFirefox: { ...prefs, 'webgl.disabled': !webgl },
+      extraPrefsFirefox: { ...prefs, 'webgl.disabled': !webgl, 'ui.systemUsesDarkTheme': scheme === 'dark' ? 1 : 0 },
       env: { ...x.env, MOZ_CRASHREPORTER_DISABLE: '1' },
       defaultViewport: { width: 800, height: 600, deviceScaleFactor: scale },
     });

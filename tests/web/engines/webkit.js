@@ -26,6 +26,8 @@ const capabilities = {
   phoneEmulation: 'WebKitWebDriver has no device emulation',
   touchCancel: 'WebKitWebDriver has no touch actions for WebKitGTK',
   appManifest: 'MiniBrowser installs no web apps, and its driver reads no manifest',
+  narrowViewport: 'MiniBrowser keeps its toolbar, so its window is never narrower than that',
+  escapeFullScreen: true,
 };
 
 // DOM key names (KeyboardEvent.key) as WebDriver's key codes; a printable key
@@ -139,7 +141,13 @@ class WebKitTab {
       () => [window.outerWidth, window.outerHeight, window.innerWidth, window.innerHeight]);
     let [outerWidth, outerHeight, innerWidth, innerHeight] = await viewport();
     for (let tries = 0; tries < 5 && (innerWidth !== width || innerHeight !== height); tries += 1) {
-      const asked = { width: width + outerWidth - innerWidth, height: height + outerHeight - innerHeight };
+      // A tab just opened may report its window's outer size as 0 for a
+      // moment, and a window wider than the screen an outer size below its
+      // inner one: the toolbar and frame are never less than nothing.
+      const asked = {
+        width: width + Math.max(0, outerWidth - innerWidth),
+        height: height + Math.max(0, outerHeight - innerHeight),
+      };
       const given = await driver.manage().window().setRect(asked);
       [outerWidth, outerHeight, innerWidth, innerHeight] = await viewport();
       if ((given.width > asked.width || given.height > asked.height) &&
@@ -205,10 +213,11 @@ async function startSession(env, args) {
   };
 }
 
-// webgl: false starts MiniBrowser with WebGL turned off in its settings.
-async function launch({ webgl = true } = {}) {
+// webgl: false starts MiniBrowser with WebGL turned off in its settings;
+// scheme 'dark' with GTK's dark theme, which WebKitGTK's pages follow.
+async function launch({ webgl = true, scheme = 'light' } = {}) {
   const x = await startXvfb();
-  const env = { ...x.env, NO_AT_BRIDGE: '1' };
+  const env = { ...x.env, NO_AT_BRIDGE: '1', ...(scheme === 'dark' ? { GTK_THEME: 'Adwaita:dark' } : {}) };
   const args = webgl ? [] : ['--enable-webgl=false'];
   let main;
   try {

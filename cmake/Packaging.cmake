@@ -94,6 +94,17 @@ endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStage.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross-built package is of its target's Debian architecture (arm64 for
+# aarch64-linux-gnu), as dpkg names it; CPack would take the build machine's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    execute_process(COMMAND dpkg-architecture --host-type ${CMAKE_LIBRARY_ARCHITECTURE} --query DEB_HOST_ARCH
+        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+        ERROR_VARIABLE flag_viewer_dpkg_error RESULT_VARIABLE flag_viewer_dpkg_status)
+    if(NOT flag_viewer_dpkg_status EQUAL 0 OR NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+        message(FATAL_ERROR "dpkg-architecture (Debian: dpkg-dev) names no Debian architecture for "
+            "${CMAKE_LIBRARY_ARCHITECTURE}: ${flag_viewer_dpkg_error}")
+    endif()
+endif()
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

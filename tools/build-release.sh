@@ -2,7 +2,9 @@
 # Installs what is missing and builds every artifact of a release, named by
 # the project's version, into build/release:
 #
-#   flag-viewer_<version>-1_<arch>.deb    the Debian package
+#   flag-viewer_<version>-1_amd64.deb     the Debian package
+#   flag-viewer_<version>-1_arm64.deb     the same for 64-bit Arm (Raspberry Pi 3 and later, Arm laptops)
+#   flag-viewer_<version>-1_armhf.deb     the same for 32-bit ARMv7 with hardware floating point (Raspberry Pi 2 and later)
 #   flag-viewer-<version>-win64.exe       the Windows installer
 #   flag-viewer-<version>-win64.zip       the portable Windows zip
 #   flag-viewer-<version>-web.tar.gz      the web site, one folder for any static host
@@ -12,6 +14,12 @@
 # Two builds of one commit give the same bytes, wherever the checkout is and
 # whenever, in whatever time zone, locale and umask they are made. Every time
 # stamp is SOURCE_DATE_EPOCH, the commit's own time unless it is set.
+#
+# The Arm packages are cross-built in a Debian 12 system of their own
+# (tools/build-arm.sh run by tools/on-debian.sh), which has those
+# architectures; it is made for the build and removed after it, or kept in
+# $FLAG_VIEWER_ARM_ROOT for the next build when that is set. It is given the
+# checkout at its own path, and the builder's umask and time zone.
 #
 # Prints the folder, then each file with its size in bytes.
 set -euo pipefail
@@ -64,6 +72,28 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
 fi
 cp "${debs[0]}" "$out/"
 
+say "the arm64 and armhf Debian packages, cross-built in a Debian 12 system of their own"
+arm_root=()
+[ -z "${FLAG_VIEWER_ARM_ROOT:-}" ] || arm_root=(--keep "$FLAG_VIEWER_ARM_ROOT")
+arm_log=$trees/arm.log
+tools/on-debian.sh "${arm_root[@]}" --here \
+    --architectures "$(IFS=, && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")" 12 tools/build-arm.sh "$trees" \
+    >"$arm_log" 2>&1 || {
+    tail -n 40 "$arm_log" >&2
+    say "the Arm packages did not build; all of it is in $arm_log"
+    exit 1
+}
+arm_debs=()
+for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+    arch_debs=("$trees/linux-$arch"/package/*_"$arch".deb)
+    if [ ${#arch_debs[@]} -ne 1 ] || [ ! -f "${arch_debs[0]}" ]; then
+        say "the $arch build made no single .deb: ${arch_debs[*]}"
+        exit 1
+    fi
+    cp "${arch_debs[0]}" "$out/"
+    arm_debs+=("$(basename "${arch_debs[0]}")")
+done
+
 say "the Windows installer and zip"
 windows=$trees/windows
 if [ -d "$windows" ]; then
@@ -91,7 +121,7 @@ source=flag-viewer-$version
 git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$source/" HEAD |
     gzip -9n >"$out/$source.tar.gz"
 
-artifacts=("$(basename "${debs[0]}")" "$installer" "$zip" "$site.tar.gz" "$source.tar.gz")
+artifacts=("$(basename "${debs[0]}")" "${arm_debs[@]}" "$installer" "$zip" "$site.tar.gz" "$source.tar.gz")
 (cd "$out" && sha256sum -- "${artifacts[@]}" >SHA256SUMS)
 
 echo "$out"

@@ -157,3 +157,24 @@ FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2
 # and Mesa's drivers; their recommends would bring much of GNOME and Plasma.
 FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus
     x11-xserver-utils libgl1-mesa-dri libegl-mesa0)
+
+# The Arm packages' own Debian system (tools/build-arm.sh, tests/arm): each
+# architecture's cross compiler, and its libraries beside the system's own,
+# for the viewer's build; dpkg-shlibdeps and the cross objdump it calls for
+# each package's dependencies; rsvg-convert for its icons.
+FLAG_VIEWER_ARM_ARCHITECTURES=(arm64 armhf)
+FLAG_VIEWER_ARM_BUILD_PACKAGES=(cmake make dpkg-dev file librsvg2-bin)
+for flag_viewer_arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+    FLAG_VIEWER_ARM_BUILD_PACKAGES+=("crossbuild-essential-$flag_viewer_arch" "libglut-dev:$flag_viewer_arch"
+        "libgl-dev:$flag_viewer_arch" "libx11-dev:$flag_viewer_arch")
+done
+# What the packages' tests there take: qemu-user to run each architecture's
+# programs, with its Mesa (llvmpipe) for their GL; the tests' own X harness,
+# built for the system itself; and the package checks' lintian and
+# hardening-check.
+FLAG_VIEWER_ARM_TEST_PACKAGES=(qemu-user-static "${FLAG_VIEWER_BUILD_PACKAGES[@]}" xvfb xauth x11-utils
+    libgtest-dev libx11-dev libxtst-dev libpng-dev lintian devscripts)
+for flag_viewer_arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+    FLAG_VIEWER_ARM_TEST_PACKAGES+=("libgl1-mesa-dri:$flag_viewer_arch")
+done
+unset flag_viewer_arch

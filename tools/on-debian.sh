@@ -9,7 +9,15 @@
 #   RELEASE               12 (bookworm), 13 (trixie) or testing
 #   --keep DIR            make the chroot in DIR, or use the one there, and
 #                         leave it for the next run; its clone is brought to
-#                         this commit, what git ignores there (build/) kept
+#                         this commit, what git ignores there (build/) kept.
+#                         Runs on one kept chroot take turns (DIR.lock)
+#   --architectures LIST  add these Debian architectures (arm64,armhf) to the
+#                         chroot's dpkg, for their packages to be installed
+#                         beside its own (multiarch)
+#   --here                run in this checkout rather than in a clone: it is
+#                         bound at its own path in the chroot, so that what the
+#                         command writes (build/) is written here, under the
+#                         caller's umask and time zone (TZ passed on)
 #   --copy-in SRC DEST    copy the host's SRC to DEST in the chroot before the
 #                         command (DEST relative to the clone, or absolute)
 #   --copy-out SRC DEST   copy SRC (relative to the clone, or absolute) out to
@@ -34,16 +42,21 @@ say() {
     echo "on-debian.sh: $*" >&2
 }
 usage() {
-    echo "usage: $0 [--keep DIR] [--copy-in SRC DEST]... [--copy-out SRC DEST]... 12|13|testing COMMAND [ARG...]" >&2
+    echo "usage: $0 [--keep DIR] [--architectures LIST] [--here] [--copy-in SRC DEST]... [--copy-out SRC DEST]..." \
+        "12|13|testing COMMAND [ARG...]" >&2
     exit 2
 }
 
 keep=
+here=
+architectures=()
 copy_in=()
 copy_out=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --keep) [ $# -ge 2 ] || usage; keep=$2; shift 2 ;;
+    --architectures) [ $# -ge 2 ] || usage; IFS=, read -ra architectures <<<"$2"; shift 2 ;;
+    --here) here=1; shift ;;
     --copy-in) [ $# -ge 3 ] || usage; copy_in+=("$2" "$3"); shift 3 ;;
     --copy-out) [ $# -ge 3 ] || usage; copy_out+=("$2" "$3"); shift 3 ;;
     --) shift; break ;;
@@ -82,6 +95,9 @@ flag_viewer_need mmdebstrap
 
 if [ -n "$keep" ]; then
     root=$(realpath -m "$keep")
+    mkdir -p "$(dirname "$root")"
+    exec 9>>"$root.lock"
+    flock 9
 else
     root=$(mktemp -d "${TMPDIR:-/var/tmp}/flag-viewer-$suite.XXXXXX")
 fi
@@ -120,6 +136,10 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
     [ -z "$keep" ] || mkdir -p "$root"
     mmdebstrap --quiet --variant=apt --include=ca-certificates,git "${aptopts[@]}" "$suite" "$root"
 fi
+for architecture in "${architectures[@]}"; do
+    chroot "$root" dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+        chroot "$root" dpkg --add-architecture "$architecture"
+done
 
 # The certificate authorities this machine trusts beyond Debian's own, as
 # update-ca-certificates installs them, so that apt and npm reach what they
@@ -154,19 +174,26 @@ ln -s pts/ptmx "$root/dev/ptmx"
 mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
 mount_in dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 mount_in tmp -t tmpfs -o mode=1777,nosuid,nodev tmpfs
+if [ -n "$here" ]; then
+    mount_in "$PWD" --bind "$PWD"
+fi
 
 # A fresh clone of the commit checked out here, on a branch of the same name
-# (a kept chroot's clone is fetched into instead).
-commit=$(git rev-parse HEAD)
-branch=$(git symbolic-ref --quiet --short HEAD || echo detached)
-if [ -z "$keep" ] || [ ! -d "$root$clone/.git" ]; then
-    rm -rf "${root:?}$clone"
-    git clone --quiet --no-checkout "$PWD" "$root$clone"
+# (a kept chroot's clone is fetched into instead); or this checkout itself.
+if [ -n "$here" ]; then
+    clone=$PWD
 else
-    git -C "$root$clone" fetch --quiet "$PWD" "$commit"
+    commit=$(git rev-parse HEAD)
+    branch=$(git symbolic-ref --quiet --short HEAD || echo detached)
+    if [ -z "$keep" ] || [ ! -d "$root$clone/.git" ]; then
+        rm -rf "${root:?}$clone"
+        git clone --quiet --no-checkout "$PWD" "$root$clone"
+    else
+        git -C "$root$clone" fetch --quiet "$PWD" "$commit"
+    fi
+    git -C "$root$clone" checkout --quiet --force -B "$branch" "$commit"
+    git -C "$root$clone" clean --quiet -d --force
 fi
-git -C "$root$clone" checkout --quiet --force -B "$branch" "$commit"
-git -C "$root$clone" clean --quiet -d --force
 
 in_root() {
     case "$1" in
@@ -185,6 +212,7 @@ environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin H
 while IFS='=' read -r name _; do
     case "$name" in
     CI | SOURCE_DATE_EPOCH | FLAG_VIEWER_*) environment+=("$name=${!name}") ;;
+    TZ) [ -z "$here" ] || environment+=("$name=${!name}") ;;
     esac
 done < <(env)
 

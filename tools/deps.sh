@@ -67,10 +67,18 @@ flag_viewer_need() {
 
 # Whether package $1 (or, for "a|b", any of them) is installed or provided by
 # an installed package; $2 is the provided names, space-separated and padded.
+# A name without an architecture (libglut-dev, not libglut-dev:arm64) is the
+# system's own: another architecture's package of that name installed beside
+# it (multiarch) does not count.
 flag_viewer_installed() {
-    local name
+    local name native pattern
+    native=$(dpkg --print-architecture 2>/dev/null || true)
     for name in ${1//|/ }; do
-        dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && return 0
+        case "$name" in
+        *:*) pattern='^.i ' ;;
+        *) pattern="^.i +($native|all)\$" ;;
+        esac
+        dpkg-query -W -f='${db:Status-Abbrev}${Architecture}\n' "$name" 2>/dev/null | grep -Eq "$pattern" && return 0
         case "$2" in *" $name "*) return 0 ;; esac
     done
     return 1

@@ -97,7 +97,7 @@ TEST(Lifetime, SleepsWhileNothingHappens)
     // machine. Settled is 300 ms without a run or a nanosecond on a CPU; a
     // program that never settles (an idle callback) is measured all the same
     // after five seconds.
-    const auto settleBy = std::chrono::steady_clock::now() + milliseconds(5000);
+    const auto settleBy = std::chrono::steady_clock::now() + patience(milliseconds(5000));
     Program::Activity before = s.viewer.activity();
     for (;;) {
         std::this_thread::sleep_for(milliseconds(300));

@@ -2,7 +2,8 @@
 # One check of the Debian package that make-deb.sh made, without installing it
 # on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [TEST]
 # (TEST: the GoogleTest executable the e2e, hidpi and wayland checks run on the
-# package's binary)
+# package's binary). The package is DEB_DIR's of the architecture
+# $FLAG_VIEWER_DEB_ARCH, this machine's when unset.
 # shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/lib.sh"
 check=$1 debdir=$2 version=$3 id=$4 cxx=$5 e2e=${6:-}
@@ -62,6 +63,7 @@ apt)
 control)
     field() { dpkg-deb -f "$deb" "$1"; }
     [ "$(field Package)" = flag-viewer ] || fail "Package: $(field Package)"
+    [ "$(field Architecture)" = "$deb_arch" ] || fail "Architecture: $(field Architecture), not $deb_arch"
     # The upstream version, then the packaging revision.
     [[ $(field Version) == "$version"-* ]] || fail "Version: $(field Version), not $version-..."
     [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: '$(field Maintainer)', not 'Name <address>'"

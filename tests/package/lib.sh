@@ -45,12 +45,14 @@ pkg_start_xvfb() {
     export DISPLAY
 }
 
-# Unpacks the one .deb in a folder into $pkg_tmp/root, as dpkg would lay it
-# out, and sets deb to its path.
+# Unpacks the one .deb in a folder of the architecture $FLAG_VIEWER_DEB_ARCH
+# (this machine's when unset) into $pkg_tmp/root, as dpkg would lay it out,
+# and sets deb to its path and deb_arch to that architecture.
 pkg_unpack() {
-    local debs=("$1"/*.deb)
+    deb_arch=${FLAG_VIEWER_DEB_ARCH:-$(dpkg --print-architecture)}
+    local debs=("$1"/*_"$deb_arch".deb)
     if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-        fail "expected one .deb in $1, found: ${debs[*]}"
+        fail "expected one $deb_arch .deb in $1, found: ${debs[*]}"
     fi
     deb=${debs[0]}
     mkdir "$pkg_tmp/root"
@@ -71,13 +73,19 @@ pkg_hardening() {
         skip=(--nocfprotection)
     fi
     # Newer hardening-checks ask for Arm's branch protection (BTI, PAC) of a
-    # binary of any processor; it is only Arm's to have.
+    # binary of any processor; it is only 64-bit Arm's to have, and, as with
+    # x86's, only where the C library's start-up objects are marked with it.
     # (--help ends with status 1.)
     local help machine
     help=$(hardening-check --help 2>&1 || true)
     machine=$(readelf -h "$binary" 2>/dev/null | sed -n 's/^ *Machine: *//p')
-    if [[ $help == *--nobranchprotection* ]] && [[ $machine != *AArch64* ]]; then
-        skip+=(--nobranchprotection)
+    if [[ $help == *--nobranchprotection* ]]; then
+        if [[ $machine != *AArch64* ]]; then
+            skip+=(--nobranchprotection)
+        elif ! readelf -n "$crt" 2>/dev/null | grep -q 'AArch64 feature: BTI, PAC'; then
+            echo "note: $crt carries no BTI/PAC marking, so branch protection is not asked for"
+            skip+=(--nobranchprotection)
+        fi
     fi
     hardening-check "${skip[@]}" "$binary" || fail "hardening-check: $binary"
 }

@@ -220,6 +220,24 @@ std::string viewerPath()
     return bin != nullptr && *bin != '\0' ? bin : FLAG_VIEWER_BUILD_BIN;
 }
 
+milliseconds patience(milliseconds wait)
+{
+    static const long scale = [] {
+        const char* text = std::getenv("FLAG_VIEWER_TEST_TIME_SCALE");
+        if (text == nullptr || *text == '\0') {
+            return 1L;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (*end != '\0' || value < 1 || value > 100) {
+            throw std::invalid_argument(std::string("FLAG_VIEWER_TEST_TIME_SCALE is not a whole number from 1 to 100: ") +
+                                        text);
+        }
+        return value;
+    }();
+    return wait * scale;
+}
+
 XServer::XServer(int width, int height)
 {
     int fds[2];
@@ -366,7 +384,7 @@ bool Program::running()
 
 std::optional<int> Program::waitExit(milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + patience(timeout);
     while (running() && Clock::now() < deadline) {
         drain();
         pause();
@@ -466,7 +484,7 @@ std::string windowTitle(Display* dpy, Window w)
 
 Window findWindow(Display* dpy, const std::string& title, milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + patience(timeout);
     do {
         for (Window found : viewableChildren(dpy, DefaultRootWindow(dpy))) {
             if (windowTitle(dpy, found) != title) {
@@ -570,7 +588,7 @@ bool waitForPicture(Display* dpy, Window w, const std::function<bool(const Image
 bool waitForPicture(const std::function<Image()>& grabPicture, const std::function<bool(const Image&)>& done,
                     milliseconds timeout, Image* last)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + patience(timeout);
     for (;;) {
         Image image = grabPicture();
         const bool ok = image.width > 0 && done(image);

@@ -31,6 +31,11 @@ constexpr Window noWindow = 0;
 // The viewer's executable: $FLAG_VIEWER_BIN if set, else the one this build made.
 std::string viewerPath();
 
+// A wait for the viewer, stretched by $FLAG_VIEWER_TEST_TIME_SCALE (a whole
+// number; 1 when unset) where it runs slower than natively, under an
+// emulator. The waits below stretch theirs themselves.
+milliseconds patience(milliseconds wait);
+
 // The program of this name on the PATH, or the name itself when none is found.
 std::string which(const std::string& name);
 

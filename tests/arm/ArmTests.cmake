@@ -1,0 +1,60 @@
+# The release's Arm packages on this machine: each unpacked, checked as the
+# native package is, and its viewer driven by the window and controls tests,
+# run by qemu-user with its own architecture's libraries and Mesa (llvmpipe).
+# Labelled arm64 and armhf. tests/arm/run.sh builds and runs them in the Arm
+# packages' own Debian system, which has those libraries beside its own.
+# Included by tests/CMakeLists.txt, where the test executables are made, so
+# that their tests can be discovered here too.
+
+get_filename_component(arm_debs ${FLAG_VIEWER_ARM_DEB_DIR} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+set(FLAG_VIEWER_ARM_ARCHITECTURES arm64 armhf CACHE STRING "The Debian architectures of the Arm packages to test")
+# Measured: the first frame in some 1 to 4 s under emulation, against 0.2 s
+# natively, and drags and keys answered some ten times as slowly.
+set(FLAG_VIEWER_ARM_TIME_SCALE 6 CACHE STRING "How many times as long the tests wait for an emulated viewer")
+
+# qemu-user's name for each architecture, and its GNU triplet.
+set(arm_qemu_arm64 aarch64)
+set(arm_triplet_arm64 aarch64-linux-gnu)
+set(arm_qemu_armhf arm)
+set(arm_triplet_armhf arm-linux-gnueabihf)
+
+foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
+    if(NOT DEFINED arm_qemu_${arch})
+        message(FATAL_ERROR "No emulator is known for the architecture ${arch}")
+    endif()
+    find_program(FLAG_VIEWER_QEMU_${arch} qemu-${arm_qemu_${arch}}-static REQUIRED)
+
+    # The package, unpacked as dpkg would lay it out.
+    set(deb ${arm_debs}/flag-viewer_${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}_${arch}.deb)
+    set(root ${CMAKE_CURRENT_BINARY_DIR}/arm/${arch}/root)
+    add_test(NAME ${arch}.unpack
+        COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && dpkg-deb -x \"$0\" \"$1\"" ${deb} ${root})
+    set_tests_properties(${arch}.unpack PROPERTIES FIXTURES_SETUP flag_viewer_${arch}_unpacked LABELS ${arch})
+
+    # The viewer as the tests start it: the emulator running the package's
+    # binary, which it ends with the binary's own status.
+    set(runner ${CMAKE_CURRENT_BINARY_DIR}/arm/${arch}/flag-viewer)
+    file(GENERATE OUTPUT ${runner}
+        CONTENT "#!/bin/sh\nexec ${FLAG_VIEWER_QEMU_${arch}} ${root}/usr/bin/flag-viewer \"$@\"\n"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(emulated
+        LABELS ${arch}
+        # Each property takes one value here: gtest_discover_tests would
+        # split a list.
+        ENVIRONMENT FLAG_VIEWER_BIN=${runner}
+        ENVIRONMENT_MODIFICATION FLAG_VIEWER_TEST_TIME_SCALE=set:${FLAG_VIEWER_ARM_TIME_SCALE}
+        FIXTURES_REQUIRED flag_viewer_${arch}_unpacked)
+    gtest_discover_tests(window_e2e_test TEST_PREFIX "${arch}." DISCOVERY_TIMEOUT 30 PROPERTIES ${emulated})
+    gtest_discover_tests(controls_e2e_test TEST_PREFIX "${arch}.controls_e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+        PROPERTIES ${emulated})
+
+    # The package's own checks, as for the native one, with the cross
+    # compiler's start-up files for the hardening the binary can carry.
+    foreach(check control contents lintian hardening)
+        add_test(NAME ${arch}.package.deb.${check}
+            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh ${check} ${arm_debs} ${PROJECT_VERSION}
+                ${FLAG_VIEWER_APP_ID} ${arm_triplet_${arch}}-g++)
+        set_tests_properties(${arch}.package.deb.${check} PROPERTIES LABELS ${arch}
+            ENVIRONMENT FLAG_VIEWER_DEB_ARCH=${arch})
+    endforeach()
+endforeach()

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Arm packages' tests (labels arm64 and armhf), run in the packages' own
+# Debian system, whose dpkg has those architectures (tools/on-debian.sh
+# --architectures arm64,armhf, as test.sh runs it):
+#
+#   tests/arm/run.sh DEB_DIR [BUILD]
+#
+# DEB_DIR holds the release's packages (build/release); BUILD is the tests'
+# build, for this system itself (build/test-arm). Every test is run once: a
+# test that fails is not tried again.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# shellcheck source=tools/deps.sh
+. tools/deps.sh
+[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 DEB_DIR [BUILD]" >&2; exit 2; }
+debs=$(realpath "$1")
+build=${2:-build/test-arm}
+for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || {
+        echo "run.sh: this system's dpkg has no $arch architecture, whose libraries the tests run the package with" >&2
+        exit 1
+    }
+done
+flag_viewer_need "${FLAG_VIEWER_ARM_TEST_PACKAGES[@]}"
+
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_WERROR="$werror" \
+    -DFLAG_VIEWER_ARM_DEB_DIR="$debs" -DFLAG_VIEWER_ARM_ARCHITECTURES="$(IFS=';' && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")" \
+    >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target window_e2e_test controls_e2e_test >/dev/null
+
+labels=$(IFS='|' && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")
+log=$build/arm-tests.log
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 300 \
+    -L "^($labels)\$" | tee "$log"
+# The tests of each architecture's viewer were discovered and run: a
+# discovery that found nothing would leave only the package checks.
+for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+    for suite in "$arch.Window." "$arch.controls_e2e."; do
+        grep -qE "Test +#[0-9]+: ${suite//./\\.}" "$log" || {
+            echo "run.sh: no $suite* test ran" >&2
+            exit 1
+        }
+    done
+done

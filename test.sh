@@ -63,6 +63,7 @@ sanitized_suite() {
 
 build=${FLAG_VIEWER_TEST_BUILD:-build/test}
 werror=OFF
+arm_architectures=$(IFS=, && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")
 [ "${CI:-}" = true ] && werror=ON
 
 stage "the Linux builds and the release's artifacts"
@@ -84,6 +85,25 @@ if command -v wine >/dev/null || flag_viewer_in_archive wine; then
     flag_viewer_need "${FLAG_VIEWER_WINDOWS_WINE_PACKAGES[@]}"
 else
     windows_skip="$(. /etc/os-release && echo "$PRETTY_NAME") has no Wine (no wine package in its archive)"
+fi
+# The Arm packages' Debian 12 system (tools/on-debian.sh), made by the
+# release's build, is used again by the reproducibility stage's builds and the
+# Arm tests, then removed when this script ends. One the caller names in
+# $FLAG_VIEWER_ARM_ROOT is used and kept.
+if [ -z "${FLAG_VIEWER_ARM_ROOT:-}" ]; then
+    arm_parent=$(mktemp -d "${TMPDIR:-/var/tmp}/flag-viewer-arm.XXXXXX")
+    export FLAG_VIEWER_ARM_ROOT=$arm_parent/root
+    remove_arm_root() {
+        # on-debian.sh unmounts what it mounted there as each run ends; a tree
+        # with anything still mounted in it is left as it is.
+        if awk -v root="$FLAG_VIEWER_ARM_ROOT" 'index($2, root) == 1 { found = 1 } END { exit !found }' \
+            /proc/self/mounts; then
+            echo "test.sh: something is still mounted in $FLAG_VIEWER_ARM_ROOT, so it is left there" >&2
+        else
+            rm -rf --one-file-system "$arm_parent"
+        fi
+    }
+    trap remove_arm_root EXIT
 fi
 ./build.sh release
 release=$PWD/build/release
@@ -161,6 +181,13 @@ ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeou
 stage "the release's reproducibility"
 flag_viewer_need "${FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES[@]}"
 tests/release/check-reproducible.sh
+
+# The release's arm64 and armhf packages, checked and their viewers driven by
+# the window and controls tests under qemu-user, in the packages' own Debian
+# 12 system, which has those architectures' libraries (tests/arm).
+stage "the Arm packages' tests, under qemu-user"
+tools/on-debian.sh --keep "$FLAG_VIEWER_ARM_ROOT" --here --architectures "$arm_architectures" 12 \
+    tests/arm/run.sh "$release" "${FLAG_VIEWER_ARM_TEST_BUILD:-build/test-arm}"
 
 stage "static analysis"
 static_analysis "$build"

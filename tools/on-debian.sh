@@ -91,7 +91,8 @@ git rev-parse --verify --quiet HEAD >/dev/null || {
     say "the command runs on a clone of this checkout's commit: this is no git checkout"
     exit 1
 }
-flag_viewer_need mmdebstrap
+# mount for the file systems it gives the chroot (a minimal Debian has none).
+flag_viewer_need mmdebstrap mount
 
 if [ -n "$keep" ]; then
     root=$(realpath -m "$keep")

@@ -1,48 +1,105 @@
 #!/usr/bin/env bash
-# The Debian package installed as a user installs it, on a system that has
+# Each Debian package installed as a user installs it, on a system that has
 # none of its dependencies yet (a fresh minimal Debian: tools/on-debian.sh),
 # and the viewer it installs driven by the end-to-end window and controls
 # tests:
 #
-#   tests/release/check-deb-installs.sh DEB
+#   tests/release/check-deb-installs.sh DEB...
+#
+# A package of another architecture (arm64, armhf) needs that architecture
+# added to the system's dpkg (tools/on-debian.sh --architectures); its viewer
+# is run by qemu-user. The packages are checked one after the other, each
+# removed again with what it brought, so that the next is seen bringing its
+# own.
 #
 # Run as root, on a system it may change.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
-deb=$(realpath "$1")
+[ $# -ge 1 ] || { echo "usage: $0 DEB..." >&2; exit 2; }
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-! dpkg-query -W -f='${Status}' flag-viewer 2>/dev/null | grep -q 'install ok installed' ||
-    fail "flag-viewer is installed already, so its dependencies could not be seen being installed"
-! dpkg-query -W -f='${Status}' libglut3.12 freeglut3 2>/dev/null | grep -q 'install ok installed' ||
-    fail "freeglut is installed already, so apt could not be seen bringing it with the package"
-
-# apt-get, as the README says: it reads the package's Depends and brings
-# them from the archive.
-apt-get -o DPkg::Lock::Timeout=600 update -qq
-DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    "$deb" >/tmp/apt-install.log 2>&1 || {
-    cat /tmp/apt-install.log >&2
-    fail "apt-get install $deb failed"
+native=$(dpkg --print-architecture)
+wait=(-o DPkg::Lock::Timeout=600)
+apt_quietly() {
+    DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" "$@" -y -qq --no-install-recommends >/tmp/apt.log 2>&1 || {
+        cat /tmp/apt.log >&2
+        fail "apt-get $* failed"
+    }
 }
-[ "$(dpkg-query -W -f='${Status}' flag-viewer)" = "install ok installed" ] || fail "flag-viewer is not installed"
-[ -x /usr/bin/flag-viewer ] || fail "no /usr/bin/flag-viewer"
-# Every library the binary needs was brought in.
-missing=$(ldd /usr/bin/flag-viewer | grep 'not found' || true)
-[ -z "$missing" ] || fail "libraries the package did not bring: $missing"
-echo "ok: apt installed $(dpkg-query -W -f='${Package} ${Version}' flag-viewer) with its dependencies"
 
-# The tests, built from this checkout, run against the installed program.
-flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev
-build=build/installed-deb
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target window_e2e_test controls_e2e_test >/dev/null
-for test in window_e2e_test controls_e2e_test; do
-    FLAG_VIEWER_BIN=/usr/bin/flag-viewer "$build/tests/$test" || fail "$test fails on the installed viewer"
+# readelf, for each binary's dynamic loader, and qemu-user for another
+# architecture's.
+tools=(binutils)
+for deb in "$@"; do
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$native" ] || tools+=(qemu-user-static)
 done
-echo "ok: the installed viewer passes the window and controls tests"
+flag_viewer_need "${tools[@]}"
+
+# The tests, built from this checkout for this system once the first
+# package is in, run against each installed program.
+build=build/installed-deb
+build_tests() {
+    [ ! -x "$build/tests/controls_e2e_test" ] || return 0
+    flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON >/dev/null
+    cmake --build "$build" --parallel "$(nproc)" --target window_e2e_test controls_e2e_test >/dev/null
+}
+
+for deb in "$@"; do
+    deb=$(realpath "$deb")
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    echo "check-deb-installs.sh: $(basename "$deb")" >&2
+    ! dpkg-query -W -f='${db:Status-Abbrev}\n' flag-viewer 2>/dev/null | grep -q '^.i' ||
+        fail "flag-viewer is installed already, so its dependencies could not be seen being installed"
+    ! dpkg-query -W -f='${db:Status-Abbrev}\n' "libglut3.12:$arch" "freeglut3:$arch" 2>/dev/null | grep -q '^.i' ||
+        fail "freeglut ($arch) is installed already, so apt could not be seen bringing it with the package"
+    run=()
+    if [ "$arch" != "$native" ]; then
+        dpkg --print-foreign-architectures | grep -qx "$arch" ||
+            fail "this system's dpkg has no $arch architecture (tools/on-debian.sh --architectures $arch)"
+        case "$arch" in
+        arm64) run=(qemu-aarch64-static) ;;
+        armhf) run=(qemu-arm-static) ;;
+        *) fail "no emulator is known for $arch" ;;
+        esac
+    fi
+
+    # apt-get, as the README says: it reads the package's Depends and brings
+    # them from the archive, of the package's architecture.
+    apt-get "${wait[@]}" update -qq
+    apt_quietly install "$deb"
+    [ "$(dpkg-query -W -f='${Status}' "flag-viewer:$arch")" = "install ok installed" ] ||
+        fail "flag-viewer:$arch is not installed"
+    [ -x /usr/bin/flag-viewer ] || fail "no /usr/bin/flag-viewer"
+    # Every library the binary needs was brought in: its own dynamic loader
+    # lists them, as ldd does.
+    loader=$(readelf -l /usr/bin/flag-viewer | sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')
+    [ -e "${loader:-/nonexistent}" ] || fail "the binary's dynamic loader '$loader' is not installed"
+    libraries=$("${run[@]}" "$loader" --list /usr/bin/flag-viewer) || fail "$loader cannot load /usr/bin/flag-viewer"
+    unfound=$(grep 'not found' <<<"$libraries" || true)
+    [ -z "$unfound" ] || fail "libraries the package did not bring: $unfound"
+    echo "ok: apt installed $(dpkg-query -W -f='${Package}:${Architecture} ${Version}' "flag-viewer:$arch") with its dependencies"
+
+    build_tests
+    viewer=/usr/bin/flag-viewer scale=1
+    if [ ${#run[@]} -gt 0 ]; then
+        viewer=/tmp/flag-viewer-$arch
+        printf '#!/bin/sh\nexec %s /usr/bin/flag-viewer "$@"\n' "${run[*]}" >"$viewer"
+        chmod 0755 "$viewer"
+        scale=6
+    fi
+    for test in window_e2e_test controls_e2e_test; do
+        FLAG_VIEWER_BIN=$viewer FLAG_VIEWER_TEST_TIME_SCALE=$scale "$build/tests/$test" ||
+            fail "$test fails on the installed $arch viewer"
+    done
+    echo "ok: the installed $arch viewer passes the window and controls tests${run:+, run by ${run[*]}}"
+
+    # Gone again, with everything it brought.
+    apt_quietly purge "flag-viewer:$arch"
+    apt_quietly autoremove --purge
+done

@@ -13,6 +13,9 @@
 # - Debian 13 and testing: the release's .deb installs there with apt, which
 #   brings in its dependencies, and the viewer it installs passes the window
 #   and controls tests (tests/release/check-deb-installs.sh).
+# - Debian 12 with the arm64 and armhf architectures added: each Arm package
+#   installs there with apt, which brings that architecture's dependencies,
+#   and the viewer it installs, run by qemu-user, passes the same tests.
 #
 # The commit is the checkout's HEAD: changes not committed are not in it.
 set -euo pipefail
@@ -27,6 +30,12 @@ fail() {
 debs=("$release"/flag-viewer_*_amd64.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single amd64 .deb in $release: ${debs[*]}"
 deb=$(basename "${debs[0]}")
+arm_debs=()
+for arch in arm64 armhf; do
+    found=("$release"/flag-viewer_*_"$arch".deb)
+    [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "no single $arch .deb in $release: ${found[*]}"
+    arm_debs+=("${found[0]}")
+done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/flag-viewer-on-debian.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -52,4 +61,16 @@ for other in 13 testing; do
     }
     grep -E '^(ok|\[  PASSED  \])' "$tmp/$other.log" | sed 's/^/  /' >&2
 done
-echo "ok: the release checked in Debian 12, 13 and testing" >&2
+arm_copies=() arm_paths=()
+for path in "${arm_debs[@]}"; do
+    arm_copies+=(--copy-in "$path" "/tmp/release/$(basename "$path")")
+    arm_paths+=("/tmp/release/$(basename "$path")")
+done
+echo "check-on-debian.sh: the release's Arm packages, installed in a fresh Debian 12 with arm64 and armhf" >&2
+tools/on-debian.sh --architectures arm64,armhf "${arm_copies[@]}" 12 \
+    tests/release/check-deb-installs.sh "${arm_paths[@]}" >"$tmp/arm.log" 2>&1 || {
+    tail -n 80 "$tmp/arm.log" >&2
+    fail "the release's Arm packages do not install and run in Debian 12"
+}
+grep -E '^(ok|\[  PASSED  \])' "$tmp/arm.log" | sed 's/^/  /' >&2
+echo "ok: the release checked in Debian 12, 13 and testing, and its Arm packages in Debian 12" >&2

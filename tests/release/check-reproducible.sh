@@ -12,7 +12,10 @@
 #   the locale           C.UTF-8                 en_US.UTF-8 (made with localedef if the machine lacks it)
 #   the umask            022                     077
 #
-# and the second starts when the first has ended. Both SHA256SUMS must be the
+# and the second starts when the first has ended. The Arm packages are
+# built in their own Debian system (one each, or the one both are given in
+# $FLAG_VIEWER_ARM_ROOT), which sees the clone's path, the umask and the time
+# zone, and has its own clock and locale. Both SHA256SUMS must be the
 # same, name every artifact, and check with sha256sum -c. On a difference
 # diffoscope shows what differs in each file, and its report and the two
 # release folders are kept in KEEP (build/reproducible).

@@ -16,12 +16,7 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 [ $# -eq 1 ] || { echo "usage: $0 TREES" >&2; exit 2; }
 trees=$1
-for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$arch" || {
-        echo "build-arm.sh: this system's dpkg has no $arch architecture; tools/build-release.sh runs this in a system that has" >&2
-        exit 1
-    }
-done
+flag_viewer_need_arm_architectures build-arm.sh
 flag_viewer_need "${FLAG_VIEWER_ARM_BUILD_PACKAGES[@]}"
 umask 022
 

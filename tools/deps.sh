@@ -186,3 +186,15 @@ for flag_viewer_arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
     FLAG_VIEWER_ARM_TEST_PACKAGES+=("libgl1-mesa-dri:$flag_viewer_arch")
 done
 unset flag_viewer_arch
+
+# Fails unless this system's dpkg has the Arm architectures added, whose
+# packages the lists above name: tools/on-debian.sh --architectures adds
+# them to a system of the project's own. $1: who asks, for the message.
+flag_viewer_need_arm_architectures() {
+    local arch
+    for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+        dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+        echo "$1: this system's dpkg has no $arch architecture; tools/on-debian.sh --architectures makes a system that has" >&2
+        return 1
+    done
+}

@@ -15,12 +15,7 @@ cd "$(dirname "$0")/../.."
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 DEB_DIR [BUILD]" >&2; exit 2; }
 debs=$(realpath "$1")
 build=${2:-build/test-arm}
-for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$arch" || {
-        echo "run.sh: this system's dpkg has no $arch architecture, whose libraries the tests run the package with" >&2
-        exit 1
-    }
-done
+flag_viewer_need_arm_architectures run.sh
 flag_viewer_need "${FLAG_VIEWER_ARM_TEST_PACKAGES[@]}"
 
 werror=OFF

@@ -8,8 +8,10 @@
 
 get_filename_component(arm_debs ${FLAG_VIEWER_ARM_DEB_DIR} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
 set(FLAG_VIEWER_ARM_ARCHITECTURES arm64 armhf CACHE STRING "The Debian architectures of the Arm packages to test")
-# Measured: the first frame in some 1 to 4 s under emulation, against 0.2 s
-# natively, and drags and keys answered some ten times as slowly.
+# Measured with all of them running at once on 13 cores: the window up and
+# drawn in some 2.7 s under emulation, against 0.3 s natively, and a drag
+# followed to its end in 3.5 s, against 0.7 s. Six times every wait leaves
+# room for a machine slower than that.
 set(FLAG_VIEWER_ARM_TIME_SCALE 6 CACHE STRING "How many times as long the tests wait for an emulated viewer")
 
 # qemu-user's name for each architecture, and its GNU triplet.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <utility>
@@ -172,14 +173,37 @@ INSTANTIATE_TEST_SUITE_P(Densities, Scaled,
                          [](const testing::TestParamInfo<Density>& i) { return std::string(i.param.name); });
 
 // The density is the one of the screen GLUT opens, which GLUT's -display names
-// over DISPLAY; GLUT's own place and size give way to the program's as at
-// 96 dpi.
-TEST(ScaledScreen, IsTheOneGlutsOptionsName)
+// over DISPLAY: the last one given, and never -geometry's value. GLUT's own
+// place and size give way to the program's as at 96 dpi. In each command
+// line, "<unscaled>" and "<scaled>" stand for the two servers' names; DISPLAY
+// is the unscaled one.
+struct DisplayOptions {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+// Named by its case when a case fails.
+void PrintTo(const DisplayOptions& options, std::ostream* out)
+{
+    *out << options.name;
+}
+
+class DisplayOption : public testing::TestWithParam<DisplayOptions> {};
+
+TEST_P(DisplayOption, ScalesByTheScreenGlutOpens)
 {
     XServer unscaled;
     XServer scaled;
     setResources(scaled.display(), desktopResources(192));
-    Program viewer(unscaled, viewerPath(), {"-geometry", "50x40+10+20", "-display", scaled.name()});
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg == "<unscaled>") {
+            arg = unscaled.name();
+        } else if (arg == "<scaled>") {
+            arg = scaled.name();
+        }
+    }
+    Program viewer(unscaled, viewerPath(), args);
     const Window w = findWindow(scaled.display(), title);
     ASSERT_NE(w, noWindow) << viewer.stderrText();
     const Geometry outer = topLevelGeometry(scaled.display(), w);
@@ -189,38 +213,16 @@ TEST(ScaledScreen, IsTheOneGlutsOptionsName)
     EXPECT_EQ(client.width, 600);
     EXPECT_EQ(client.height, 532);
     EXPECT_TRUE(waitForView(scaled.display(), w, View{600, 532}));
-}
-
-// GLUT opens the display the last -display names, and the one after
-// -geometry is that option's value, not an option.
-TEST(ScaledScreen, IsTheOneTheLastDisplayOptionNames)
-{
-    XServer unscaled;
-    XServer scaled;
-    setResources(scaled.display(), desktopResources(192));
-    Program viewer(unscaled, viewerPath(), {"-display", unscaled.name(), "-display", scaled.name()});
-    const Window w = findWindow(scaled.display(), title);
-    ASSERT_NE(w, noWindow) << viewer.stderrText();
-    const Geometry client = windowGeometry(scaled.display(), w);
-    EXPECT_EQ(client.width, 600);
-    EXPECT_EQ(client.height, 532);
-    EXPECT_TRUE(waitForView(scaled.display(), w, View{600, 532}));
-}
-
-TEST(ScaledScreen, IsNotNamedByTheValueOfGeometry)
-{
-    XServer unscaled;
-    XServer scaled;
-    setResources(scaled.display(), desktopResources(192));
-    // "-display" is -geometry's value here; the name after it is left over.
-    Program viewer(unscaled, viewerPath(), {"-display", scaled.name(), "-geometry", "-display", unscaled.name()});
-    const Window w = findWindow(scaled.display(), title);
-    ASSERT_NE(w, noWindow) << viewer.stderrText();
-    const Geometry client = windowGeometry(scaled.display(), w);
-    EXPECT_EQ(client.width, 600);
-    EXPECT_EQ(client.height, 532);
     EXPECT_TRUE(viewer.running());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, DisplayOption,
+    testing::Values(DisplayOptions{"AfterGeometry", {"-geometry", "50x40+10+20", "-display", "<scaled>"}},
+                    DisplayOptions{"TheLastOfTwo", {"-display", "<unscaled>", "-display", "<scaled>"}},
+                    // "-display" is -geometry's value here; the name after it is left over.
+                    DisplayOptions{"NotGeometrysValue", {"-display", "<scaled>", "-geometry", "-display", "<unscaled>"}}),
+    [](const testing::TestParamInfo<DisplayOptions>& i) { return std::string(i.param.name); });
 
 // The ends of the values a desktop may write: 960 dpi is still ten times
 // 96 (the picture is not judged: the window is far larger than the screen).

@@ -132,7 +132,7 @@ bool nestedOnX11(Shell shell)
         return true;
     }
     static const bool nested = [] {
-        Program help(std::vector<std::string>{}, which("mutter"), {"--help"});
+        Program help(std::vector<std::string>{}, which(programOf(Shell::Mutter)), {"--help"});
         help.waitExit(milliseconds(10000));
         return (help.stdoutText() + help.stderrText()).find("--nested") != std::string::npos;
     }();
@@ -152,6 +152,24 @@ const char* shellName(Shell shell)
         return "Sway";
     }
     return "?";
+}
+
+const char* programOf(Shell shell)
+{
+    switch (shell) {
+    case Shell::Mutter:
+        return "mutter";
+    case Shell::KWin:
+        return "kwin_wayland";
+    case Shell::Sway:
+        return "sway";
+    }
+    return "?";
+}
+
+const char* packageOf(Shell shell)
+{
+    return shell == Shell::KWin ? "kwin-wayland" : programOf(shell);
 }
 
 Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
@@ -378,7 +396,7 @@ void Compositor::startMutter(bool onX11)
     // GSettings in memory: mutter's settings are its defaults, and none is saved.
     env.emplace_back("GSETTINGS_BACKEND=memory");
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
-    std::vector<std::string> args{"dbus-run-session", "--", "mutter"};
+    std::vector<std::string> args{"dbus-run-session", "--", programOf(Shell::Mutter)};
     if (onX11) {
         // The nested output's size.
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
@@ -435,8 +453,8 @@ void Compositor::startKWin()
     // Debian's kwin_wayland carries a file capability (CAP_SYS_RESOURCE),
     // and a container that may not grant it refuses to run it; a plain copy
     // runs with none.
-    const fs::path kwin = dir_ / "kwin_wayland";
-    fs::copy_file(which("kwin_wayland"), kwin);
+    const fs::path kwin = dir_ / programOf(Shell::KWin);
+    fs::copy_file(which(programOf(Shell::KWin)), kwin);
     const std::vector<std::string> args{"dbus-run-session",
                                         "--",
                                         kwin.string(),
@@ -489,7 +507,7 @@ void Compositor::startSway()
     std::vector<std::string> said;
     for (;;) {
         process_ =
-            std::make_unique<Program>(env, which("setsid"), asUser(which("sway"), {"-c", config.string()}));
+            std::make_unique<Program>(env, which("setsid"), asUser(which(programOf(Shell::Sway)), {"-c", config.string()}));
         said = reported(startTimeout);
         if (said.size() == 2 && !said[0].empty() && !said[1].empty()) {
             break;

@@ -27,6 +27,9 @@ namespace fvtest {
 enum class Shell { Mutter, KWin, Sway };
 
 const char* shellName(Shell shell);
+// The program each compositor is, and the Debian package that has it.
+const char* programOf(Shell shell);
+const char* packageOf(Shell shell);
 
 // The space a window manager's frame takes on each side of a client area.
 struct Frame {

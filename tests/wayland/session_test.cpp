@@ -34,25 +34,6 @@ constexpr int large = 800;
 // machine with two cores that takes longer than on a bare X server.
 constexpr milliseconds pictureTimeout{10000};
 
-// The program each compositor is, and the Debian package that has it.
-std::string programOf(Shell shell)
-{
-    switch (shell) {
-    case Shell::Mutter:
-        return "mutter";
-    case Shell::KWin:
-        return "kwin_wayland";
-    case Shell::Sway:
-        return "sway";
-    }
-    return "?";
-}
-
-std::string packageOf(Shell shell)
-{
-    return shell == Shell::KWin ? "kwin-wayland" : programOf(shell);
-}
-
 struct Point {
     int x;
     int y;

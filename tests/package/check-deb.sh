@@ -33,17 +33,12 @@ info() {
     sed -n "s/^ *$1: *//p" "$pkg_tmp/xwininfo"
 }
 
-# Runs a GoogleTest executable on the package's binary, and fails unless it
-# passed and ran at least the number of tests it was meant to: a filter that
-# matches nothing runs nothing and passes. run_gtest WANT EXE ARGS...
-run_gtest() {
-    local want=$1 ran
-    shift
-    "$@" 2>&1 | tee "$pkg_tmp/gtest.log" || fail "$* fails on the packaged viewer"
-    ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$pkg_tmp/gtest.log")
-    if [ "$want" -le 0 ] || [ "${ran:-0}" -lt "$want" ]; then
-        fail "$* ran ${ran:-no} tests, not $want"
-    fi
+# Runs a GoogleTest executable on the package's binary with a filter, and
+# fails unless it ran every test the filter names (gtest-filtered.sh): a
+# filter that matches nothing runs nothing and passes. run_filtered EXE FILTER
+run_filtered() {
+    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer bash "$(dirname "$0")/../support/gtest-filtered.sh" "$@" ||
+        fail "$* fails on the packaged viewer"
 }
 
 case $check in
@@ -125,14 +120,12 @@ e2e)
 hidpi)
     # Every high-density case the test build runs on its own binary.
     [ -x "$e2e" ] || fail "no high-density test executable given"
-    listed() { "$e2e" --gtest_list_tests "$@" | grep -c '^  '; }
-    want=$(($(listed) - $(listed --gtest_filter='DpiChanged.*')))
-    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer run_gtest "$want" "$e2e" --gtest_filter='-DpiChanged.*'
+    run_filtered "$e2e" '-DpiChanged.*'
     ;;
 wayland)
     # One case: mutter's Xwayland at Xft.dpi 192.
     [ -x "$e2e" ] || fail "no Wayland test executable given"
-    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer run_gtest 1 "$e2e" --gtest_filter='Compositors/HighDensity.*/Mutter'
+    run_filtered "$e2e" 'Compositors/HighDensity.*/Mutter'
     ;;
 *)
     fail "unknown check $check"

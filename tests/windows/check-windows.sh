@@ -44,7 +44,7 @@ draws() {
     local viewer=$pkg_tmp/viewer
     printf '#!/bin/sh\nexec %q %q framed %q "$@"\n' "$here/wine-viewer.sh" "$session" "$1" >"$viewer"
     chmod +x "$viewer"
-    FLAG_VIEWER_BIN=$viewer bash "$here/gtest-filtered.sh" "$e2e" 'Window.*:FirstFrame.*' ||
+    FLAG_VIEWER_BIN=$viewer bash "$here/../support/gtest-filtered.sh" "$e2e" 'Window.*:FirstFrame.*' ||
         fail "the window tests fail on $1"
 }
 
@@ -165,7 +165,7 @@ PY
     printf '#!/bin/sh\nexec %q %q framed-144 %q "$@"\n' "$here/wine-viewer.sh" "$session" "$unaware" >"$viewer"
     chmod +x "$viewer"
     status=0
-    FLAG_VIEWER_BIN=$viewer bash "$here/gtest-filtered.sh" "$e2e" \
+    FLAG_VIEWER_BIN=$viewer bash "$here/../support/gtest-filtered.sh" "$e2e" \
         'Densities/Scaled.OpensAtTheScreensScaleAndDrawsTheSamePicture/Dpi144' \
         --gtest_output=xml:"$pkg_tmp/unaware.xml" >"$pkg_tmp/unaware.log" 2>&1 || status=$?
     cat "$pkg_tmp/unaware.log"

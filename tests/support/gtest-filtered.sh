@@ -9,12 +9,13 @@
 # tests of PROGRAM, for the filters CTest's discovery is given, which drops
 # a renamed test as silently.
 #
-# FILTER is GoogleTest's (PATTERN:PATTERN...[-NEGATIVE...]). GoogleTest exits 0
-# when a filter matches nothing, so a renamed test would otherwise pass
-# unnoticed: each positive pattern must name at least one test of PROGRAM,
-# and the run must report as many tests run as the whole filter lists. What
-# the program writes is passed on, so that a skip it reports can be seen by
-# the caller.
+# FILTER is GoogleTest's (PATTERN:PATTERN...[-NEGATIVE...]; with no positive
+# part, every test but the negative ones). GoogleTest exits 0 when a filter
+# matches nothing, so a renamed test would otherwise pass unnoticed: each
+# positive pattern must name at least one test of PROGRAM, and the run must
+# report as many tests run as the whole filter lists. What the program writes
+# is passed on, so that a skip it reports can be seen by the caller (a CTest
+# SKIP_REGULAR_EXPRESSION). Used by the Wayland, Windows and package tests.
 set -euo pipefail
 names=false
 if [ "$1" = --names ]; then
@@ -41,7 +42,6 @@ listed() {
 named() {
     local filter=$1 pattern patterns count
     local positive=${filter%%-*}
-    [ -n "$positive" ] || fail "the filter '$filter' names no test"
     IFS=: read -r -a patterns <<<"$positive"
     for pattern in "${patterns[@]}"; do
         [ -n "$pattern" ] || continue

@@ -14,17 +14,19 @@ set(FLAG_VIEWER_ARM_ARCHITECTURES arm64 armhf CACHE STRING "The Debian architect
 # room for a machine slower than that.
 set(FLAG_VIEWER_ARM_TIME_SCALE 6 CACHE STRING "How many times as long the tests wait for an emulated viewer")
 
-# qemu-user's name for each architecture, and its GNU triplet.
-set(arm_qemu_arm64 aarch64)
-set(arm_triplet_arm64 aarch64-linux-gnu)
-set(arm_qemu_armhf arm)
-set(arm_triplet_armhf arm-linux-gnueabihf)
-
 foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
-    if(NOT DEFINED arm_qemu_${arch})
-        message(FATAL_ERROR "No emulator is known for the architecture ${arch}")
-    endif()
-    find_program(FLAG_VIEWER_QEMU_${arch} qemu-${arm_qemu_${arch}}-static REQUIRED)
+    # The architecture's processor, as qemu-user names its emulators
+    # (aarch64, arm), and its GNU triplet, as dpkg names them. (dpkg-architecture
+    # warns that the build machine's compiler is not of that architecture.)
+    foreach(variable CPU TYPE)
+        execute_process(COMMAND dpkg-architecture --host-arch ${arch} --query DEB_HOST_GNU_${variable}
+            OUTPUT_VARIABLE arm_${variable} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+            RESULT_VARIABLE status)
+        if(NOT status EQUAL 0 OR NOT arm_${variable})
+            message(FATAL_ERROR "dpkg-architecture (Debian: dpkg-dev) knows no architecture ${arch}")
+        endif()
+    endforeach()
+    find_program(FLAG_VIEWER_QEMU_${arch} qemu-${arm_CPU}-static REQUIRED)
 
     # The package, unpacked as dpkg would lay it out.
     set(deb ${arm_debs}/flag-viewer_${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}_${arch}.deb)
@@ -55,7 +57,7 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
     foreach(check control contents lintian hardening)
         add_test(NAME ${arch}.package.deb.${check}
             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh ${check} ${arm_debs} ${PROJECT_VERSION}
-                ${FLAG_VIEWER_APP_ID} ${arm_triplet_${arch}}-g++)
+                ${FLAG_VIEWER_APP_ID} ${arm_TYPE}-g++)
         set_tests_properties(${arch}.package.deb.${check} PROPERTIES LABELS ${arch}
             ENVIRONMENT FLAG_VIEWER_DEB_ARCH=${arch})
     endforeach()

@@ -32,11 +32,11 @@ apt_quietly() {
     }
 }
 
-# readelf, for each binary's dynamic loader, and qemu-user for another
-# architecture's.
+# readelf, for each binary's dynamic loader, and dpkg-architecture (dpkg-dev,
+# which brings readelf's binutils) and qemu-user for another architecture's.
 tools=(binutils)
 for deb in "$@"; do
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$native" ] || tools+=(qemu-user-static)
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$native" ] || tools+=(dpkg-dev qemu-user-static)
 done
 flag_viewer_need "${tools[@]}"
 
@@ -62,11 +62,12 @@ for deb in "$@"; do
     if [ "$arch" != "$native" ]; then
         dpkg --print-foreign-architectures | grep -qx "$arch" ||
             fail "this system's dpkg has no $arch architecture (tools/on-debian.sh --architectures $arch)"
-        case "$arch" in
-        arm64) run=(qemu-aarch64-static) ;;
-        armhf) run=(qemu-arm-static) ;;
-        *) fail "no emulator is known for $arch" ;;
-        esac
+        # qemu-user names its emulators by the processor (aarch64, arm).
+        # (dpkg-architecture warns that this system's compiler is of another.)
+        cpu=$(dpkg-architecture --host-arch "$arch" --query DEB_HOST_GNU_CPU 2>/dev/null) ||
+            fail "dpkg-architecture knows no architecture $arch"
+        run=("qemu-$cpu-static")
+        command -v "${run[0]}" >/dev/null || fail "no ${run[0]} (Debian: qemu-user-static)"
     fi
 
     # apt-get, as the README says: it reads the package's Depends and brings

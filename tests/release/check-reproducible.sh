@@ -80,8 +80,8 @@ done
 # Every artifact named, each once.
 shopt -s extglob
 mapfile -t names < <(awk '{ print $2 }' "$sums_a")
-for pattern in 'flag-viewer_*_amd64.deb' 'flag-viewer_*_arm64.deb' 'flag-viewer_*_armhf.deb' 'flag-viewer-*-win64.exe' 'flag-viewer-*-win64.zip' 'flag-viewer-*-web.tar.gz' \
-    'flag-viewer-+([0-9.]).tar.gz'; do
+for pattern in 'flag-viewer_*_amd64.deb' 'flag-viewer_*_arm64.deb' 'flag-viewer_*_armhf.deb' \
+    'flag-viewer-*-win64.exe' 'flag-viewer-*-win64.zip' 'flag-viewer-*-web.tar.gz' 'flag-viewer-+([0-9.]).tar.gz'; do
     count=0
     for name in "${names[@]}"; do
         # shellcheck disable=SC2053 # the pattern is a pattern

@@ -77,7 +77,7 @@ struct Viewer {
 };
 
 struct Density {
-    const char* name;
+    const char* name = "";
     int dpi;
     int width; // the client area at that density
     int height;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Densities, Scaled,
 // line, "<unscaled>" and "<scaled>" stand for the two servers' names; DISPLAY
 // is the unscaled one.
 struct DisplayOptions {
-    const char* name;
+    const char* name = "";
     std::vector<std::string> args;
 };
 

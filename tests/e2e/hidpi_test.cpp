@@ -78,14 +78,14 @@ struct Viewer {
 
 struct Density {
     const char* name = "";
-    int dpi;
-    int width; // the client area at that density
-    int height;
-    int at; // the window's top-left corner, both ways
+    int dpi = 0;
+    int width = 0; // the client area at that density
+    int height = 0;
+    int at = 0; // the window's top-left corner, both ways
     // A view far enough from face-on that a degree shows at that size, in
     // degrees that are whole pixels of the screen too.
-    int angToX;
-    int angToY;
+    int angToX = 0;
+    int angToY = 0;
 
     int screenPixels(int logical) const
     {

@@ -142,7 +142,7 @@ FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES=(diffoscope-minimal unzip faketime locale
 # What building the web page takes: Debian's emscripten (its own clang and
 # prebuilt libraries, and node for its JavaScript passes), CMake, and
 # rsvg-convert for the page's icons; npm, beside the machine's Node, brings
-# the Closure Compiler.
+# the Closure Compiler and the minifiers of the page's own files.
 FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin nodejs npm)
 
 # What testing the web page takes besides: the three browsers (Chromium;

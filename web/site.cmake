@@ -3,16 +3,20 @@
 # worker, versioned by everything it keeps, so that any change to any file
 # makes a new worker.
 #
-#   cmake -DSITE=DIR -DSOURCES=FILE;... -DWORKER=sw.js.in -P site.cmake
+#   cmake -DSITE=DIR -DSOURCES=FILE;... -DWORKER=sw.js.in -DMINIFY=COMMAND;... -P site.cmake
 #
-# SOURCES are copied into SITE first (scripts and styles lean, lean.cmake); the worker keeps the page (as ./ and
+# SOURCES are copied into SITE first, scripts and styles minified by MINIFY
+# (minify/minify.js, given IN and OUT); the worker keeps the page (as ./ and
 # index.html), emscripten's files and every source copied.
 
-include(${CMAKE_CURRENT_LIST_DIR}/lean.cmake)
+function(minify in out)
+    execute_process(COMMAND ${MINIFY} ${in} ${out} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
 foreach(source IN LISTS SOURCES)
     get_filename_component(name ${source} NAME)
     if(name MATCHES "\\.(js|css)$")
-        flag_viewer_lean(${source} ${SITE}/${name})
+        minify(${source} ${SITE}/${name})
     else()
         file(COPY ${source} DESTINATION ${SITE})
     endif()
@@ -35,5 +39,5 @@ string(SHA256 version "${digests}")
 string(SUBSTRING ${version} 0 16 FLAG_VIEWER_WEB_VERSION)
 set(FLAG_VIEWER_WEB_FILES ${quoted})
 configure_file(${WORKER} ${SITE}/sw.js.full @ONLY)
-flag_viewer_lean(${SITE}/sw.js.full ${SITE}/sw.js)
+minify(${SITE}/sw.js.full ${SITE}/sw.js)
 file(REMOVE ${SITE}/sw.js.full)

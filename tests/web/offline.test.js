@@ -20,16 +20,18 @@ const sources = process.env.FLAG_VIEWER_SOURCE_DIR;
 
 // The site's build again, with a page that differs by a mark of its own:
 // the same step of the build that completes every site writes its worker.
+// The page's own files are the site's, minified already, so its minifier
+// here only copies them.
 function rebuild(dir, mark) {
   const page = path.join(dir, 'index.html');
   fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<head>', `<head>\n<meta name="flag-viewer-build" content="${mark}">`));
   const web = path.join(sources, 'web');
   // The page's own files, as the build's worker names them beside emscripten's.
-  const named = /var files = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1];
+  const named = /\bfiles\s*=\s*\[([^\]]*)\]/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1];
   const kept = named.split(',').map((f) => f.trim().slice(1, -1))
     .filter((f) => !['./', 'index.html', 'index.js', 'index.wasm'].includes(f));
   execFileSync('cmake', [`-DSITE=${dir}`, `-DSOURCES=${kept.map((f) => path.join(site, f)).join(';')}`,
-    `-DWORKER=${path.join(web, 'sw.js.in')}`, '-P', path.join(web, 'site.cmake')]);
+    `-DWORKER=${path.join(web, 'sw.js.in')}`, '-DMINIFY=cmake;-E;copy', '-P', path.join(web, 'site.cmake')]);
 }
 
 // The page loaded again with the site's server gone.
@@ -56,7 +58,7 @@ viewerTest('a new build replaces the old files at the next visit that finds the 
   // The visit that finds the new build takes its files; once its worker is
   // in charge, the old build's files are gone.
   await viewer.open();
-  const version = /cacheName = '(flag-viewer-[0-9a-f]+)'/.exec(fs.readFileSync(path.join(viewer.site, 'sw.js'), 'utf8'))[1];
+  const version = /\bcacheName\s*=\s*['"](flag-viewer-[0-9a-f]+)['"]/.exec(fs.readFileSync(path.join(viewer.site, 'sw.js'), 'utf8'))[1];
   const cacheNames = await poll(() => viewer.evaluate(() => caches.keys()), (names) => names.join() === version, 15000);
   assert.deepEqual(cacheNames, [version], `[${viewer.engine}] the files kept`);
   await reloadOffline(viewer);

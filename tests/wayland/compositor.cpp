@@ -139,37 +139,42 @@ bool nestedOnX11(Shell shell)
     return nested;
 }
 
+// Each compositor's name in the tests, the program it is, and the Debian
+// package that has it.
+struct Names {
+    const char* name;
+    const char* program;
+    const char* package;
+};
+
+Names namesOf(Shell shell)
+{
+    switch (shell) {
+    case Shell::Mutter:
+        return {"Mutter", "mutter", "mutter"};
+    case Shell::KWin:
+        return {"KWin", "kwin_wayland", "kwin-wayland"};
+    case Shell::Sway:
+        return {"Sway", "sway", "sway"};
+    }
+    return {"?", "?", "?"};
+}
+
 } // namespace
 
 const char* shellName(Shell shell)
 {
-    switch (shell) {
-    case Shell::Mutter:
-        return "Mutter";
-    case Shell::KWin:
-        return "KWin";
-    case Shell::Sway:
-        return "Sway";
-    }
-    return "?";
+    return namesOf(shell).name;
 }
 
 const char* programOf(Shell shell)
 {
-    switch (shell) {
-    case Shell::Mutter:
-        return "mutter";
-    case Shell::KWin:
-        return "kwin_wayland";
-    case Shell::Sway:
-        return "sway";
-    }
-    return "?";
+    return namesOf(shell).program;
 }
 
 const char* packageOf(Shell shell)
 {
-    return shell == Shell::KWin ? "kwin-wayland" : programOf(shell);
+    return namesOf(shell).package;
 }
 
 Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)

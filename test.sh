@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
+. tools/trees.sh
+# What runs of this user's that were killed left behind.
+flag_viewer_trees_clean || true
 
 # Each stage's wall time, said as it ends, so that a slow one is easy to find.
 stage_name=
@@ -88,22 +91,13 @@ else
 fi
 # The Arm packages' Debian 12 system (tools/on-debian.sh), made by the
 # release's build, is used again by the reproducibility stage's builds and the
-# Arm tests, then removed when this script ends. One the caller names in
-# $FLAG_VIEWER_ARM_ROOT is used and kept.
+# Arm tests, then removed when this script ends; if this script is killed,
+# the next run removes it. One the caller names in $FLAG_VIEWER_ARM_ROOT is
+# used and kept. A tree or a mount left behind fails the run.
 if [ -z "${FLAG_VIEWER_ARM_ROOT:-}" ]; then
-    arm_parent=$(mktemp -d "${TMPDIR:-/var/tmp}/flag-viewer-arm.XXXXXX")
+    flag_viewer_tree_make arm_parent arm
+    flag_viewer_tree_removed_on_exit "$arm_parent"
     export FLAG_VIEWER_ARM_ROOT=$arm_parent/root
-    remove_arm_root() {
-        # on-debian.sh unmounts what it mounted there as each run ends; a tree
-        # with anything still mounted in it is left as it is.
-        if awk -v root="$FLAG_VIEWER_ARM_ROOT" 'index($2, root) == 1 { found = 1 } END { exit !found }' \
-            /proc/self/mounts; then
-            echo "test.sh: something is still mounted in $FLAG_VIEWER_ARM_ROOT, so it is left there" >&2
-        else
-            rm -rf --one-file-system "$arm_parent"
-        fi
-    }
-    trap remove_arm_root EXIT
 fi
 ./build.sh release
 release=$PWD/build/release

@@ -25,19 +25,12 @@ flag_viewer_need() {
         return 0
     fi
 
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1; then
-            sudo=(sudo)
-        else
-            echo "flag-viewer needs: ${missing[*]} ${choices[*]}; run as root or install sudo." >&2
-            return 1
-        fi
+    if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
+        echo "flag-viewer needs: ${missing[*]} ${choices[*]}; install them, or sudo for apt-get to install them." >&2
+        return 1
     fi
-    # Another apt run (a second build script, say) may hold the lock: wait for it.
-    local wait=(-o DPkg::Lock::Timeout=600)
     # apt's words go to stderr: the build scripts' stdout is the paths they print.
-    "${sudo[@]}" apt-get "${wait[@]}" update -qq >&2 || return 1
+    flag_viewer_apt_get update -qq >&2 || return 1
     local choice name found unknown=()
     for choice in "${choices[@]}"; do
         found=
@@ -61,8 +54,36 @@ flag_viewer_need() {
         return 1
     fi
     echo "Installing: ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y -qq --no-install-recommends \
-        "${missing[@]}" >&2 || return 1
+    flag_viewer_apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2 || return 1
+}
+
+# flag_viewer_apt_get ARG...: apt-get ARG... as root (through sudo for a
+# normal user), asking nothing, and waiting for any other apt or dpkg run to
+# end first: for dpkg's lock, and for the package lists' and the archives'
+# locks, which apt-get takes at once or fails on. Says what it waits for;
+# gives up after $FLAG_VIEWER_APT_WAIT seconds (30 minutes).
+flag_viewer_apt_get() {
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get) log status waited=0 limit=${FLAG_VIEWER_APT_WAIT:-1800}
+    # sudo lets a user who may run apt-get alone set no environment: with no
+    # terminal to ask on, debconf takes every answer's default.
+    [ "$(id -u)" -eq 0 ] || apt=(sudo apt-get)
+    log=$(mktemp)
+    while :; do
+        status=0
+        "${apt[@]}" -o DPkg::Lock::Timeout="$limit" "$@" </dev/null 2>"$log" || status=$?
+        if [ "$status" -ne 0 ] && grep -q '^E: Could not get lock' "$log" && [ "$waited" -lt "$limit" ]; then
+            [ "$waited" -gt 0 ] ||
+                echo "flag-viewer: waiting for another apt run to end ($(sed -n 's/^E: Could not get lock //p' "$log" | head -n 1))" >&2
+            sleep 2
+            waited=$((waited + 2))
+            continue
+        fi
+        cat "$log" >&2
+        rm -f "$log"
+        [ "$status" -eq 0 ] || [ "$waited" -lt "$limit" ] ||
+            echo "flag-viewer: gave up waiting for apt's locks after $limit s" >&2
+        return "$status"
+    done
 }
 
 # Whether package $1 (or, for "a|b", any of them) is installed or provided by

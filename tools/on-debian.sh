@@ -1,42 +1,57 @@
 #!/usr/bin/env bash
-# Runs a command of the project's in a fresh, minimal Debian system: a chroot
-# that mmdebstrap makes of the named release (what `--variant=apt` makes, with
-# git and the machine's certificate authorities added), on a fresh clone of
-# this checkout's commit. The chroot is removed afterwards.
+# Runs a command of the project's in a fresh, minimal Debian system (what
+# mmdebstrap's `--variant=apt` makes, with git and the machine's certificate
+# authorities added), on a fresh clone of this checkout's commit. The system
+# is removed afterwards.
 #
 #   tools/on-debian.sh [OPTION...] RELEASE COMMAND [ARG...]
+#   tools/on-debian.sh --clean [DIR...]
 #
 #   RELEASE               12 (bookworm), 13 (trixie) or testing
-#   --keep DIR            make the chroot in DIR, or use the one there, and
-#                         leave it for the next run; its clone is brought to
-#                         this commit, what git ignores there (build/) kept.
-#                         Runs on one kept chroot take turns (DIR.lock)
+#   --keep DIR            make the system in DIR, or use the one there (of
+#                         the same release), and leave it for the next run;
+#                         its clone is brought to this commit, what git
+#                         ignores there (build/) kept. Runs on one kept
+#                         system take turns (DIR.lock)
 #   --architectures LIST  add these Debian architectures (arm64,armhf) to the
-#                         chroot's dpkg, for their packages to be installed
+#                         system's dpkg, for their packages to be installed
 #                         beside its own (multiarch)
 #   --here                run in this checkout rather than in a clone: it is
-#                         bound at its own path in the chroot, so that what the
-#                         command writes (build/) is written here, under the
-#                         caller's umask and time zone (TZ passed on)
-#   --copy-in SRC DEST    copy the host's SRC to DEST in the chroot before the
+#                         bound at its own path in the system, so that what
+#                         the command writes (build/) is written here, under
+#                         the caller's umask and time zone (TZ passed on)
+#   --copy-in SRC DEST    copy the host's SRC to DEST in the system before the
 #                         command (DEST relative to the clone, or absolute)
 #   --copy-out SRC DEST   copy SRC (relative to the clone, or absolute) out to
 #                         the host's DEST after the command, whatever its status
+#   --clean [DIR...]      remove what killed runs left: the systems and other
+#                         trees of this user's runs in ${TMPDIR:-/var/tmp}
+#                         that no run holds any more, or the kept systems DIR
 #
 # For example: tools/on-debian.sh 13 ./test.sh
 #
-# The command runs as root, in the clone, with a clean environment: PATH,
-# HOME, LANG, TERM, and CI, SOURCE_DATE_EPOCH and the FLAG_VIEWER_* variables
-# as the caller has them. It exits with the command's status.
+# It runs as a normal user, and needs no root: the system is made and run in
+# a user namespace, where the user is its root and their sub-ids
+# (/etc/subuid, /etc/subgid) its other users. Run as root, it uses root's own
+# ids instead. Either way the system's file systems (/proc, /sys, a /dev of a
+# few device nodes, /dev/pts, /dev/shm, /tmp, the checkout for --here) are
+# mounted in a mount namespace of its own, and the command runs in a PID
+# namespace of its own: when its first process ends, or is killed, so does
+# everything it started, and its mounts with them. Nothing is ever mounted
+# where the host sees it, and the system is entered through a mount of its
+# own, so that its / is a mount point and the command can run this tool again
+# inside it.
 #
-# The chroot has file systems of its own (/proc, /sys, a /dev of a few device
-# nodes, /dev/pts, /dev/shm, /tmp), never the host's /dev: so removing the
-# tree removes only the tree. Everything is unmounted before it goes, and
-# nothing is removed while anything is still mounted in it.
+# The command runs as the system's root, in the clone, with a clean
+# environment: PATH, HOME, LANG, TERM, and CI, SOURCE_DATE_EPOCH and the
+# FLAG_VIEWER_* variables as the caller has them. It exits with the command's
+# status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
+# shellcheck source=tools/trees.sh
+. tools/trees.sh
 
 say() {
     echo "on-debian.sh: $*" >&2
@@ -44,8 +59,43 @@ say() {
 usage() {
     echo "usage: $0 [--keep DIR] [--architectures LIST] [--here] [--copy-in SRC DEST]... [--copy-out SRC DEST]..." \
         "12|13|testing COMMAND [ARG...]" >&2
+    echo "       $0 --clean [DIR...]" >&2
     exit 2
 }
+
+# Set, by this script itself, when it runs again inside the namespaces: the
+# system's folder.
+inside=
+if [ "${1:-}" = --in-namespace ]; then
+    inside=$2
+    shift 2
+fi
+arguments=("$@")
+
+if [ "${1:-}" = --clean ]; then
+    shift
+    if [ $# -eq 0 ]; then
+        flag_viewer_trees_clean
+        exit
+    fi
+    status=0
+    for dir in "$@"; do
+        dir=$(realpath -m "$dir")
+        exec {lock}>>"$dir.lock"
+        if ! flock --nonblock --exclusive "$lock"; then
+            say "$dir is in use by another run; left as it is"
+            status=1
+            continue
+        fi
+        if flag_viewer_tree_remove "$dir"; then
+            rm -f "$dir.lock"
+        else
+            status=1
+        fi
+        exec {lock}>&-
+    done
+    exit "$status"
+fi
 
 keep=
 here=
@@ -68,167 +118,198 @@ done
 release=$1
 shift
 
-# The suite to install, and what apt needs to be told for it. mmdebstrap adds
-# the updates and security suites to a stable release's sources itself, as the
-# installer does. The archive reached here is a snapshot, whose testing is past
-# the Valid-Until date its Release file gives.
+# The suite to install, its VERSION_ID in os-release (testing has none), and
+# what apt needs to be told for it. mmdebstrap adds the updates and security
+# suites to a stable release's sources itself, as the installer does. The
+# archive reached here is a snapshot, whose testing is past the Valid-Until
+# date its Release file gives.
 aptopts=()
 case "$release" in
-12 | bookworm) suite=bookworm ;;
-13 | trixie) suite=trixie ;;
+12 | bookworm) suite=bookworm version_id=12 ;;
+13 | trixie) suite=trixie version_id=13 ;;
 testing)
-    suite=testing
+    suite=testing version_id=
     aptopts=(--aptopt='Acquire::Check-Valid-Until "false"')
     ;;
 *) usage ;;
 esac
 
-[ "$(id -u)" -eq 0 ] || {
-    say "a chroot's mounts need root; run it as root (sudo $0 ...)"
-    exit 1
-}
+# Inside the namespaces, as the system's root: the system made if it is not
+# there yet, given its file systems, and the command run in it.
+if [ -n "$inside" ]; then
+    root=$inside
+    clone=/root/flag-viewer
+    if [ ! -x "$root/usr/bin/apt-get" ]; then
+        say "making a minimal Debian $release ($suite) in $root"
+        # Its /sys is not needed to install packages, and a user namespace
+        # may not mount one.
+        mmdebstrap --quiet --mode=root --variant=apt --skip=chroot/mount/sys --include=ca-certificates,git \
+            "${aptopts[@]}" "$suite" "$root"
+    fi
+    for architecture in "${architectures[@]}"; do
+        chroot "$root" dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+            chroot "$root" dpkg --add-architecture "$architecture"
+    done
+
+    # The certificate authorities this machine trusts beyond Debian's own, as
+    # update-ca-certificates installs them, so that apt and npm reach what they
+    # reach here.
+    if [ -d /usr/local/share/ca-certificates ]; then
+        cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+        chroot "$root" update-ca-certificates >/dev/null 2>&1
+    fi
+    # Names resolve as here, localhost among them: the host's files as they
+    # read (through any link), or a localhost of its own where the host has
+    # no /etc/hosts. Written as new files, never through a link the system has.
+    rm -f "$root/etc/hosts" "$root/etc/resolv.conf"
+    if [ -r /etc/hosts ]; then
+        cat /etc/hosts >"$root/etc/hosts"
+    else
+        printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+    fi
+    [ ! -r /etc/resolv.conf ] || cat /etc/resolv.conf >"$root/etc/resolv.conf"
+
+    # The system's / is a mount point of its own.
+    mount --bind "$root" "$root"
+    mount_in() {
+        local point=$root/$1
+        shift
+        mkdir -p "$point"
+        mount "$@" "$point"
+    }
+    mount_in proc -t proc proc
+    # A sysfs of its own where the namespace may make one (root may), the
+    # host's otherwise.
+    mount_in sys -t sysfs -o ro,nosuid,nodev,noexec sysfs 2>/dev/null || mount --rbind /sys "$root/sys"
+    # A /dev of its own: the device nodes that programs open, bound from the
+    # host's one by one (a namespace's root may not make device nodes), and
+    # its own pseudo-terminals.
+    mount_in dev -t tmpfs -o mode=0755,nosuid tmpfs
+    for node in null zero full random urandom tty; do
+        touch "$root/dev/$node"
+        mount --bind "/dev/$node" "$root/dev/$node"
+    done
+    ln -s /proc/self/fd "$root/dev/fd"
+    ln -s /proc/self/fd/0 "$root/dev/stdin"
+    ln -s /proc/self/fd/1 "$root/dev/stdout"
+    ln -s /proc/self/fd/2 "$root/dev/stderr"
+    ln -s pts/ptmx "$root/dev/ptmx"
+    mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
+    mount_in dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
+    mount_in tmp -t tmpfs -o mode=1777,nosuid,nodev tmpfs
+
+    # A fresh clone of the commit checked out here, on a branch of the same
+    # name (a kept system's clone is fetched into instead); or this checkout
+    # itself.
+    if [ -n "$here" ]; then
+        mount_in "$PWD" --bind "$PWD"
+        clone=$PWD
+    else
+        commit=$(git rev-parse HEAD)
+        branch=$(git symbolic-ref --quiet --short HEAD || echo detached)
+        if [ -z "$keep" ] || [ ! -d "$root$clone/.git" ]; then
+            rm -rf "${root:?}$clone"
+            git clone --quiet --no-checkout "$PWD" "$root$clone"
+        else
+            git -C "$root$clone" fetch --quiet "$PWD" "$commit"
+        fi
+        git -C "$root$clone" checkout --quiet --force -B "$branch" "$commit"
+        git -C "$root$clone" clean --quiet -d --force
+    fi
+
+    in_root() {
+        case "$1" in
+        /*) echo "$root$1" ;;
+        *) echo "$root$clone/$1" ;;
+        esac
+    }
+    for ((i = 0; i < ${#copy_in[@]}; i += 2)); do
+        dest=$(in_root "${copy_in[i + 1]}")
+        mkdir -p "$(dirname "$dest")"
+        cp -a "${copy_in[i]}" "$dest"
+    done
+
+    environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+        TERM="${TERM:-dumb}")
+    while IFS='=' read -r name _; do
+        case "$name" in
+        CI | SOURCE_DATE_EPOCH | FLAG_VIEWER_*) environment+=("$name=${!name}") ;;
+        TZ) [ -z "$here" ] || environment+=("$name=${!name}") ;;
+        esac
+    done < <(env)
+
+    say "running in Debian $release: $*"
+    status=0
+    chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/sh -c 'cd "$0" && exec "$@"' "$clone" "$@" ||
+        status=$?
+
+    for ((i = 0; i < ${#copy_out[@]}; i += 2)); do
+        src=$(in_root "${copy_out[i]}")
+        if [ -e "$src" ]; then
+            mkdir -p "$(dirname "${copy_out[i + 1]}")"
+            cp -a "$src" "${copy_out[i + 1]}"
+        else
+            say "no ${copy_out[i]} to copy out"
+            [ "$status" -ne 0 ] || status=1
+        fi
+    done
+    # Whatever the command left running ends with this process, the first of
+    # its PID namespace, and the system's mounts with the last of them.
+    exit "$status"
+fi
+
 git rev-parse --verify --quiet HEAD >/dev/null || {
     say "the command runs on a clone of this checkout's commit: this is no git checkout"
     exit 1
 }
-# mount for the file systems it gives the chroot (a minimal Debian has none).
-flag_viewer_need mmdebstrap mount
+# mmdebstrap to make the system and mount for the file systems it is given
+# (a minimal Debian has neither); a normal user's namespaces take uidmap.
+needs=(mmdebstrap mount)
+[ "$(id -u)" -eq 0 ] || needs+=(uidmap)
+flag_viewer_need "${needs[@]}"
+flag_viewer_namespace_check on-debian.sh || exit 1
+flag_viewer_trees_clean || true
 
 if [ -n "$keep" ]; then
     root=$(realpath -m "$keep")
     mkdir -p "$(dirname "$root")"
-    exec 9>>"$root.lock"
-    flock 9
+    exec {lock}>>"$root.lock"
+    flock "$lock"
+    if [ -e "$root/etc/os-release" ]; then
+        kept=$(sed -n 's/^VERSION_ID="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$root/etc/os-release")
+        [ "$kept" = "$version_id" ] || {
+            say "$root holds Debian ${kept:-testing}, not $release: name another folder for Debian $release"
+            exit 1
+        }
+    fi
 else
-    root=$(mktemp -d "${TMPDIR:-/var/tmp}/flag-viewer-$suite.XXXXXX")
+    flag_viewer_tree_make parent "debian-$suite"
+    flag_viewer_tree_removed_on_exit "$parent"
+    root=$parent/root
 fi
-clone=/root/flag-viewer
 
-# Every mount point at or under the chroot, deepest first.
-mounts_in_root() {
-    awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts | sort -r
+# The namespaces' first process is killed when this script is, and with it
+# everything in them; Ctrl-C or a SIGTERM ends them so, then this script.
+signalled=
+stop() {
+    signalled=$1
+    kill -KILL "$namespace" 2>/dev/null || true
 }
-cleanup() {
-    local status=$? pid point
-    trap - EXIT INT TERM
-    # A command's daemons (an X server, a browser) may outlive it; nothing may
-    # still run in the chroot when its file systems go.
-    for pid in /proc/[0-9]*; do
-        [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "${pid#/proc/}" 2>/dev/null
-    done
-    sleep 0.2
-    for point in $(mounts_in_root); do
-        umount "$point" 2>/dev/null || umount --lazy "$point" || true
-    done
-    if [ -n "$(mounts_in_root)" ]; then
-        say "still mounted, so $root is left as it is: $(mounts_in_root | tr '\n' ' ')"
-        exit 1
-    fi
-    if [ -z "$keep" ]; then
-        rm -rf --one-file-system "$root"
-    fi
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if [ ! -x "$root/usr/bin/apt-get" ]; then
-    say "making a minimal Debian $release ($suite) in $root"
-    [ -z "$keep" ] || mkdir -p "$root"
-    mmdebstrap --quiet --variant=apt --include=ca-certificates,git "${aptopts[@]}" "$suite" "$root"
-fi
-for architecture in "${architectures[@]}"; do
-    chroot "$root" dpkg --print-foreign-architectures | grep -qx "$architecture" ||
-        chroot "$root" dpkg --add-architecture "$architecture"
-done
-
-# The certificate authorities this machine trusts beyond Debian's own, as
-# update-ca-certificates installs them, so that apt and npm reach what they
-# reach here. Names resolve as here, localhost among them.
-if [ -d /usr/local/share/ca-certificates ]; then
-    cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
-    chroot "$root" update-ca-certificates >/dev/null 2>&1
-fi
-cp /etc/hosts "$root/etc/hosts"
-[ ! -e /etc/resolv.conf ] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-
-mount_in() {
-    local point=$root/$1
-    shift
-    mkdir -p "$point"
-    mount "$@" "$point"
-}
-mount_in proc -t proc proc
-mount_in sys -t sysfs -o ro,nosuid,nodev,noexec sysfs
-# A /dev of its own: the device nodes that programs open, and its own
-# pseudo-terminals.
-mount_in dev -t tmpfs -o mode=0755,nosuid tmpfs
-for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
-    IFS=: read -r name major minor <<<"$node"
-    mknod -m 0666 "$root/dev/$name" c "$major" "$minor"
-done
-ln -s /proc/self/fd "$root/dev/fd"
-ln -s /proc/self/fd/0 "$root/dev/stdin"
-ln -s /proc/self/fd/1 "$root/dev/stdout"
-ln -s /proc/self/fd/2 "$root/dev/stderr"
-ln -s pts/ptmx "$root/dev/ptmx"
-mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
-mount_in dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
-mount_in tmp -t tmpfs -o mode=1777,nosuid,nodev tmpfs
-if [ -n "$here" ]; then
-    mount_in "$PWD" --bind "$PWD"
-fi
-
-# A fresh clone of the commit checked out here, on a branch of the same name
-# (a kept chroot's clone is fetched into instead); or this checkout itself.
-if [ -n "$here" ]; then
-    clone=$PWD
-else
-    commit=$(git rev-parse HEAD)
-    branch=$(git symbolic-ref --quiet --short HEAD || echo detached)
-    if [ -z "$keep" ] || [ ! -d "$root$clone/.git" ]; then
-        rm -rf "${root:?}$clone"
-        git clone --quiet --no-checkout "$PWD" "$root$clone"
-    else
-        git -C "$root$clone" fetch --quiet "$PWD" "$commit"
-    fi
-    git -C "$root$clone" checkout --quiet --force -B "$branch" "$commit"
-    git -C "$root$clone" clean --quiet -d --force
-fi
-
-in_root() {
-    case "$1" in
-    /*) echo "$root$1" ;;
-    *) echo "$root$clone/$1" ;;
-    esac
-}
-for ((i = 0; i < ${#copy_in[@]}; i += 2)); do
-    dest=$(in_root "${copy_in[i + 1]}")
-    mkdir -p "$(dirname "$dest")"
-    cp -a "${copy_in[i]}" "$dest"
-done
-
-environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
-    TERM="${TERM:-dumb}")
-while IFS='=' read -r name _; do
-    case "$name" in
-    CI | SOURCE_DATE_EPOCH | FLAG_VIEWER_*) environment+=("$name=${!name}") ;;
-    TZ) [ -z "$here" ] || environment+=("$name=${!name}") ;;
-    esac
-done < <(env)
-
-say "running in Debian $release: $*"
+trap 'stop 130' INT
+trap 'stop 143' TERM
+flag_viewer_in_namespace "$PWD/tools/on-debian.sh" --in-namespace "$root" "${arguments[@]}" <&0 &
+namespace=$!
 status=0
-chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/sh -c 'cd "$0" && exec "$@"' "$clone" "$@" || status=$?
-
-for ((i = 0; i < ${#copy_out[@]}; i += 2)); do
-    src=$(in_root "${copy_out[i]}")
-    if [ -e "$src" ]; then
-        mkdir -p "$(dirname "${copy_out[i + 1]}")"
-        cp -a "$src" "${copy_out[i + 1]}"
-    else
-        say "no ${copy_out[i]} to copy out"
-        [ "$status" -ne 0 ] || status=1
-    fi
+wait "$namespace" || status=$?
+# A wait cut short by a signal: reap what was killed.
+while kill -0 "$namespace" 2>/dev/null; do
+    wait "$namespace" || true
 done
+[ -z "$signalled" ] || status=$signalled
+
+left=$(flag_viewer_mounts_under "$root")
+if [ -n "$left" ]; then
+    say "still mounted after the run, which must never be: $(echo "$left" | tr '\n' ' ')"
+    exit 1
+fi
 exit "$status"

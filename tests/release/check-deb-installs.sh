@@ -24,12 +24,8 @@ fail() {
     exit 1
 }
 native=$(dpkg --print-architecture)
-wait=(-o DPkg::Lock::Timeout=600)
 apt_quietly() {
-    DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" "$@" -y -qq --no-install-recommends >/tmp/apt.log 2>&1 || {
-        cat /tmp/apt.log >&2
-        fail "apt-get $* failed"
-    }
+    flag_viewer_apt_get "$@" -y -qq --no-install-recommends >/dev/null || fail "apt-get $* failed"
 }
 
 # readelf, for each binary's dynamic loader, and dpkg-architecture (dpkg-dev,
@@ -72,7 +68,7 @@ for deb in "$@"; do
 
     # apt-get, as the README says: it reads the package's Depends and brings
     # them from the archive, of the package's architecture.
-    apt-get "${wait[@]}" update -qq
+    flag_viewer_apt_get update -qq
     apt_quietly install "$deb"
     [ "$(dpkg-query -W -f='${Status}' "flag-viewer:$arch")" = "install ok installed" ] ||
         fail "flag-viewer:$arch is not installed"

@@ -37,8 +37,11 @@ for arch in arm64 armhf; do
     arm_debs+=("${found[0]}")
 done
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/flag-viewer-on-debian.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=tools/trees.sh
+. tools/trees.sh
+# A tree of this run's, which the next run removes if this one is killed.
+flag_viewer_tree_make tmp on-debian
+flag_viewer_tree_removed_on_exit "$tmp"
 
 echo "check-on-debian.sh: the release, built in a fresh Debian 12" >&2
 tools/on-debian.sh --copy-out build/release "$tmp/release-12" 12 ./build.sh release >"$tmp/12.log" 2>&1 || {

@@ -31,8 +31,11 @@ fail() {
 }
 
 commit=$(git rev-parse --verify HEAD)
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/flag-viewer-reproducible.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=tools/trees.sh
+. tools/trees.sh
+# A tree of this run's, which the next run removes if this one is killed.
+flag_viewer_tree_make tmp reproducible
+flag_viewer_tree_removed_on_exit "$tmp"
 rm -rf "$keep"
 
 # glibc reads a locale from LOCPATH before its own folder, so one this

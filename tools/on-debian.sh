@@ -146,9 +146,13 @@ if [ -n "$inside" ]; then
         mmdebstrap --quiet --mode=root --variant=apt --skip=chroot/mount/sys --include=ca-certificates,git \
             "${aptopts[@]}" "$suite" "$root"
     fi
+    # A command of the system's own, with none of the caller's environment.
+    in_system() {
+        chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
+    }
     for architecture in "${architectures[@]}"; do
-        chroot "$root" dpkg --print-foreign-architectures | grep -qx "$architecture" ||
-            chroot "$root" dpkg --add-architecture "$architecture"
+        in_system dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+            in_system dpkg --add-architecture "$architecture"
     done
 
     # The certificate authorities this machine trusts beyond Debian's own, as
@@ -156,7 +160,7 @@ if [ -n "$inside" ]; then
     # reach here.
     if [ -d /usr/local/share/ca-certificates ]; then
         cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
-        chroot "$root" update-ca-certificates >/dev/null 2>&1
+        in_system update-ca-certificates >/dev/null 2>&1
     fi
     # Names resolve as here, localhost among them: the host's files as they
     # read (through any link), or a localhost of its own where the host has

@@ -183,6 +183,17 @@ stage "the Arm packages' tests, under qemu-user"
 tools/on-debian.sh --keep "$FLAG_VIEWER_ARM_ROOT" --here --architectures "$arm_architectures" 12 \
     tests/arm/run.sh "$release" "${FLAG_VIEWER_ARM_TEST_BUILD:-build/test-arm}"
 
+# The Debian systems' tool (tools/on-debian.sh) and the package installs:
+# runs killed outright leave nothing mounted or running, and the next run
+# removes their trees; apt waits for another apt run's locks; a host without
+# /etc/hosts, or with links for it and resolv.conf, is handled. The last two
+# change a system's /etc and apt, so they run in the Arm packages' system.
+stage "the Debian systems' tool"
+tests/systems/check-kill.sh
+for check in check-apt-locks.sh check-no-hosts.sh; do
+    tools/on-debian.sh --keep "$FLAG_VIEWER_ARM_ROOT" --here 12 "tests/systems/$check"
+done
+
 stage "static analysis"
 static_analysis "$build"
 

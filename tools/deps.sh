@@ -59,9 +59,9 @@ flag_viewer_need() {
 
 # flag_viewer_apt_get ARG...: apt-get ARG... as root (through sudo for a
 # normal user), asking nothing, and waiting for any other apt or dpkg run to
-# end first: for dpkg's lock, and for the package lists' and the archives'
-# locks, which apt-get takes at once or fails on. Says what it waits for;
-# gives up after $FLAG_VIEWER_APT_WAIT seconds (30 minutes).
+# end first: for the package lists', the archives' and dpkg's locks, which
+# apt-get takes at once or fails on. Says what it waits for; gives up after
+# $FLAG_VIEWER_APT_WAIT seconds (30 minutes).
 flag_viewer_apt_get() {
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get) log status waited=0 limit=${FLAG_VIEWER_APT_WAIT:-1800}
     # sudo lets a user who may run apt-get alone set no environment: with no
@@ -70,7 +70,7 @@ flag_viewer_apt_get() {
     log=$(mktemp)
     while :; do
         status=0
-        "${apt[@]}" -o DPkg::Lock::Timeout="$limit" "$@" </dev/null 2>"$log" || status=$?
+        "${apt[@]}" "$@" </dev/null 2>"$log" || status=$?
         if [ "$status" -ne 0 ] && grep -q '^E: Could not get lock' "$log" && [ "$waited" -lt "$limit" ]; then
             [ "$waited" -gt 0 ] ||
                 echo "flag-viewer: waiting for another apt run to end ($(sed -n 's/^E: Could not get lock //p' "$log" | head -n 1))" >&2

@@ -208,6 +208,19 @@ for flag_viewer_arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
 done
 unset flag_viewer_arch
 
+# The processor qemu-user emulates for an Arm architecture's programs: the
+# least that Debian builds that architecture for, so that code needing more
+# fails under test as it would on such a board. arm64: ARMv8.0-A (Cortex-A53,
+# as in a Raspberry Pi 3). armhf: ARMv7-A with VFPv3 and without NEON
+# (Cortex-A8 with its NEON switched off).
+flag_viewer_arm_qemu_cpu() {
+    case "$1" in
+    arm64) echo cortex-a53 ;;
+    armhf) echo cortex-a8,neon=off ;;
+    *) return 1 ;;
+    esac
+}
+
 # Fails unless this system's dpkg has the Arm architectures added, whose
 # packages the lists above name: tools/on-debian.sh --architectures adds
 # them to a system of the project's own. $1: who asks, for the message.

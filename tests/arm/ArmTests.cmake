@@ -27,6 +27,13 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
         endif()
     endforeach()
     find_program(FLAG_VIEWER_QEMU_${arch} qemu-${arm_CPU}-static REQUIRED)
+    # The least processor Debian builds the architecture for (tools/deps.sh).
+    execute_process(COMMAND bash -c ". tools/deps.sh && flag_viewer_arm_qemu_cpu ${arch}"
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE arm_baseline OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT arm_baseline)
+        message(FATAL_ERROR "tools/deps.sh names no processor for ${arch}")
+    endif()
 
     # The package, unpacked as dpkg would lay it out.
     set(deb ${arm_debs}/flag-viewer_${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}_${arch}.deb)
@@ -35,11 +42,12 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && dpkg-deb -x \"$0\" \"$1\"" ${deb} ${root})
     set_tests_properties(${arch}.unpack PROPERTIES FIXTURES_SETUP flag_viewer_${arch}_unpacked LABELS ${arch})
 
-    # The viewer as the tests start it: the emulator running the package's
-    # binary, which it ends with the binary's own status.
+    # The viewer as the tests start it: the emulator, on the architecture's
+    # least processor, running the package's binary, which it ends with the
+    # binary's own status.
     set(runner ${CMAKE_CURRENT_BINARY_DIR}/arm/${arch}/flag-viewer)
     file(GENERATE OUTPUT ${runner}
-        CONTENT "#!/bin/sh\nexec ${FLAG_VIEWER_QEMU_${arch}} ${root}/usr/bin/flag-viewer \"$@\"\n"
+        CONTENT "#!/bin/sh\nexec ${FLAG_VIEWER_QEMU_${arch}} -cpu ${arm_baseline} ${root}/usr/bin/flag-viewer \"$@\"\n"
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set(emulated
         LABELS ${arch}
@@ -48,17 +56,26 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
         ENVIRONMENT FLAG_VIEWER_BIN=${runner}
         ENVIRONMENT_MODIFICATION FLAG_VIEWER_TEST_TIME_SCALE=set:${FLAG_VIEWER_ARM_TIME_SCALE}
         FIXTURES_REQUIRED flag_viewer_${arch}_unpacked)
+    # That what the tests start is that emulator running that binary.
+    add_test(NAME ${arch}.emulated
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/arm/check-emulated.sh ${runner} ${root}/usr/bin/flag-viewer ${arch})
+    set_tests_properties(${arch}.emulated PROPERTIES LABELS ${arch} FIXTURES_REQUIRED flag_viewer_${arch}_unpacked
+        ENVIRONMENT FLAG_VIEWER_TEST_TIME_SCALE=${FLAG_VIEWER_ARM_TIME_SCALE})
     gtest_discover_tests(window_e2e_test TEST_PREFIX "${arch}." DISCOVERY_TIMEOUT 30 PROPERTIES ${emulated})
     gtest_discover_tests(controls_e2e_test TEST_PREFIX "${arch}.controls_e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
         PROPERTIES ${emulated})
 
-    # The package's own checks, as for the native one, with the cross
-    # compiler's start-up files for the hardening the binary can carry.
-    foreach(check control contents lintian hardening)
+    # The package's own checks, as for the native one: apt resolving it
+    # among this system's packages of its architecture, its fields, its
+    # contents with every PNG icon a release carries, lintian, and the
+    # hardening the binary can carry, read with the cross compiler's
+    # start-up files and objdump.
+    string(JOIN " " icon_sizes ${FLAG_VIEWER_ICON_SIZES})
+    foreach(check apt control contents lintian hardening)
         add_test(NAME ${arch}.package.deb.${check}
             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh ${check} ${arm_debs} ${PROJECT_VERSION}
                 ${FLAG_VIEWER_APP_ID} ${arm_TYPE}-g++)
         set_tests_properties(${arch}.package.deb.${check} PROPERTIES LABELS ${arch}
-            ENVIRONMENT FLAG_VIEWER_DEB_ARCH=${arch})
+            ENVIRONMENT "FLAG_VIEWER_DEB_ARCH=${arch};FLAG_VIEWER_DEB_ICON_SIZES=${icon_sizes}")
     endforeach()
 endforeach()

@@ -16,7 +16,22 @@ cd "$(dirname "$0")/../.."
 debs=$(realpath "$1")
 build=${2:-build/test-arm}
 flag_viewer_need_arm_architectures run.sh
-flag_viewer_need "${FLAG_VIEWER_ARM_TEST_PACKAGES[@]}"
+# Each package's viewer runs unpacked, not installed: the libraries its
+# Depends name, of its architecture, and the cross objdump that reads its
+# code for the hardening check.
+flag_viewer_need dpkg-dev
+packages=("${FLAG_VIEWER_ARM_TEST_PACKAGES[@]}")
+for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
+    deb=("$debs"/flag-viewer_*_"$arch".deb)
+    [ -f "${deb[0]}" ] || { echo "run.sh: no $arch package in $debs" >&2; exit 1; }
+    while read -r depends; do
+        # "a (>= 1) | b" as flag_viewer_need's "a:arch|b:arch".
+        depends=$(sed -E 's/ *\([^)]*\)//g; s/ *\| */|/g' <<<"$depends")
+        packages+=("$(sed -E "s/([^|]+)/\1:$arch/g" <<<"$depends")")
+    done < <(dpkg-deb -f "${deb[0]}" Depends | tr ',' '\n' | sed 's/^ *//; /^$/d')
+    packages+=("binutils-$(dpkg-architecture --host-arch "$arch" --query DEB_HOST_GNU_TYPE 2>/dev/null | tr _ -)")
+done
+flag_viewer_need "${packages[@]}"
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON

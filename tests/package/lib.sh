@@ -88,4 +88,18 @@ pkg_hardening() {
         fi
     fi
     hardening-check "${skip[@]}" "$binary" || fail "hardening-check: $binary"
+    # 64-bit Arm's branch protection in the code itself, whatever the
+    # start-up files' marking: PAC's signing and checking of return
+    # addresses, and BTI's landing pads, as -mbranch-protection=standard
+    # puts them in. The binary's own objdump reads them.
+    if [[ $machine == *AArch64* ]]; then
+        local objdump=${cxx%g++}objdump code instruction count
+        command -v "$objdump" >/dev/null || fail "no $objdump to read $binary (Debian: binutils-aarch64-linux-gnu)"
+        code=$("$objdump" -d --no-show-raw-insn "$binary") || fail "$objdump cannot read $binary"
+        for instruction in paciasp autiasp bti; do
+            count=$(grep -cE "[[:space:]]$instruction([[:space:]]|$)" <<<"$code" || true)
+            [ "$count" -gt 0 ] || fail "no $instruction in $binary: its code has no branch protection"
+            echo "branch protection: $count $instruction"
+        done
+    fi
 }

@@ -9,6 +9,7 @@
 #include "xsession.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,14 +19,17 @@ namespace fvtest {
 
 using Grab = std::function<Image()>;
 
-// Keeps a picture that was not what the test expected, for looking at, and
-// says where.
+// Keeps a picture that was not what the test expected, for looking at, with
+// the tests' results in the build tree, and says where.
 inline std::string keepPicture(const Image& image)
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    const std::string path = testing::TempDir() + name + ".ppm";
+    const std::filesystem::path dir = FLAG_VIEWER_TEST_PICTURES;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const std::string path = (dir / (name + ".ppm")).string();
     return writePpm(image, path) ? " (picture kept in " + path + ")" : "";
 }
 

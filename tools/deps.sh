@@ -210,9 +210,10 @@ unset flag_viewer_arch
 
 # The processor qemu-user emulates for an Arm architecture's programs: the
 # least that Debian builds that architecture for, so that code needing more
-# fails under test as it would on such a board. arm64: ARMv8.0-A (Cortex-A53,
-# as in a Raspberry Pi 3). armhf: ARMv7-A with VFPv3 and without NEON
-# (Cortex-A8 with its NEON switched off).
+# fails under test (an illegal instruction) as it would on such a board.
+# arm64: ARMv8.0-A (Cortex-A53, as in a Raspberry Pi 3). armhf: ARMv7-A with
+# VFPv3 and without NEON (Cortex-A8 with its NEON switched off); qemu 7.2
+# cannot also hide VFPv3's upper 16 double registers.
 flag_viewer_arm_qemu_cpu() {
     case "$1" in
     arm64) echo cortex-a53 ;;

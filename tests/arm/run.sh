@@ -17,8 +17,8 @@ debs=$(realpath "$1")
 build=${2:-build/test-arm}
 flag_viewer_need_arm_architectures run.sh
 # Each package's viewer runs unpacked, not installed: the libraries its
-# Depends name, of its architecture, and the cross objdump that reads its
-# code for the hardening check.
+# Depends name, of its architecture; and the cross toolchain, whose start-up
+# files and objdump the hardening check reads.
 flag_viewer_need dpkg-dev
 packages=("${FLAG_VIEWER_ARM_TEST_PACKAGES[@]}")
 for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
@@ -29,7 +29,7 @@ for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
         depends=$(sed -E 's/ *\([^)]*\)//g; s/ *\| */|/g' <<<"$depends")
         packages+=("$(sed -E "s/([^|]+)/\1:$arch/g" <<<"$depends")")
     done < <(dpkg-deb -f "${deb[0]}" Depends | tr ',' '\n' | sed 's/^ *//; /^$/d')
-    packages+=("binutils-$(dpkg-architecture --host-arch "$arch" --query DEB_HOST_GNU_TYPE 2>/dev/null | tr _ -)")
+    packages+=("crossbuild-essential-$arch")
 done
 flag_viewer_need "${packages[@]}"
 

@@ -1,10 +1,10 @@
 // The real viewer on its own X server: the window it opens, what its first
 // frame shows, how it treats GLUT's command line, and how it ends.
 #include "flag_model.h"
+#include "settle.h"
 #include "start_window.h"
 #include "xsession.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -92,22 +92,7 @@ TEST(Lifetime, SleepsWhileNothingHappens)
     Started s;
     ASSERT_NE(s.window, noWindow);
     ASSERT_TRUE(waitForPicture(s.x.display(), s.window, faceOn));
-    // Let start-up's last work settle before measuring: late events, and
-    // Mesa's threads storing the first frame's shaders, come later on a busy
-    // machine. Settled is 300 ms without a run or a nanosecond on a CPU; a
-    // program that never settles (an idle callback) is measured all the same
-    // after five seconds.
-    const auto settleBy = std::chrono::steady_clock::now() + patience(milliseconds(5000));
-    Program::Activity before = s.viewer.activity();
-    for (;;) {
-        std::this_thread::sleep_for(milliseconds(300));
-        const Program::Activity now = s.viewer.activity();
-        const bool settled = now.runs == before.runs && now.cpuNs == before.cpuNs;
-        before = now;
-        if (settled || std::chrono::steady_clock::now() > settleBy) {
-            break;
-        }
-    }
+    const Program::Activity before = settledActivity(s.viewer);
     std::this_thread::sleep_for(milliseconds(3000));
     const Program::Activity after = s.viewer.activity();
     EXPECT_EQ(after.runs - before.runs, 0) << "times put on a CPU while idle";

@@ -35,10 +35,14 @@ info() {
 
 # Runs a GoogleTest executable on the package's binary with a filter, and
 # fails unless it ran every test the filter names (gtest-filtered.sh): a
-# filter that matches nothing runs nothing and passes. run_filtered EXE FILTER
+# filter that matches nothing runs nothing and passes. A test that skipped
+# itself skips the check (77), naming it. run_filtered EXE FILTER
 run_filtered() {
+    local status=0
     FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer bash "$(dirname "$0")/../support/gtest-filtered.sh" "$@" ||
-        fail "$* fails on the packaged viewer"
+        status=$?
+    [ "$status" -ne 77 ] || exit 77
+    [ "$status" -eq 0 ] || fail "$* fails on the packaged viewer"
 }
 
 case $check in
@@ -53,7 +57,7 @@ apt)
     out=$(apt-get install --simulate --no-install-recommends -o Dir::State::status="$pkg_tmp/status" "$deb" 2>&1) \
         || fail "apt-get refuses $deb: $out"
     echo "$out"
-    grep -Eq '^Inst flag-viewer ' <<<"$out" || fail "apt-get would not install flag-viewer"
+    grep -Eq "^Inst flag-viewer(:$deb_arch)? " <<<"$out" || fail "apt-get would not install flag-viewer"
     ;;
 control)
     field() { dpkg-deb -f "$deb" "$1"; }
@@ -77,8 +81,14 @@ control)
     ;;
 contents)
     dpkg-deb -c "$deb" >"$pkg_tmp/contents"
+    # The PNG icons of each size in $FLAG_VIEWER_DEB_ICON_SIZES, which a
+    # release's packages all carry.
+    pngs=()
+    for size in ${FLAG_VIEWER_DEB_ICON_SIZES:-}; do
+        pngs+=("usr/share/icons/hicolor/${size}x$size/apps/$id.png")
+    done
     for f in usr/bin/flag-viewer usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-        usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/flag-viewer.1.gz; do
+        usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/flag-viewer.1.gz "${pngs[@]}"; do
         grep -q " \./$f\$" "$pkg_tmp/contents" || fail "not in the package: $f"
     done
     # Everything under /usr, owned by root, the program executable by all,
@@ -115,7 +125,7 @@ window)
     ;;
 e2e)
     [ -x "$e2e" ] || fail "no end-to-end test executable given"
-    FLAG_VIEWER_BIN=$root/usr/bin/flag-viewer "$e2e" || fail "the end-to-end tests fail on the packaged viewer"
+    run_filtered "$e2e" '*'
     ;;
 hidpi)
     # Every high-density case the test build runs on its own binary.

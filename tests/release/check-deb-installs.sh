@@ -32,7 +32,7 @@ apt_quietly() {
 # which brings readelf's binutils) and qemu-user for another architecture's.
 tools=(binutils)
 for deb in "$@"; do
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$native" ] || tools+=(dpkg-dev qemu-user-static)
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$native" ] || tools+=(dpkg-dev qemu-user-static xvfb x11-utils)
 done
 flag_viewer_need "${tools[@]}"
 
@@ -62,7 +62,7 @@ for deb in "$@"; do
         # (dpkg-architecture warns that this system's compiler is of another.)
         cpu=$(dpkg-architecture --host-arch "$arch" --query DEB_HOST_GNU_CPU 2>/dev/null) ||
             fail "dpkg-architecture knows no architecture $arch"
-        run=("qemu-$cpu-static")
+        run=("qemu-$cpu-static" -cpu "$(flag_viewer_arm_qemu_cpu "$arch")")
         command -v "${run[0]}" >/dev/null || fail "no ${run[0]} (Debian: qemu-user-static)"
     fi
 
@@ -89,10 +89,12 @@ for deb in "$@"; do
         printf '#!/bin/sh\nexec %s /usr/bin/flag-viewer "$@"\n' "${run[*]}" >"$viewer"
         chmod 0755 "$viewer"
         scale=6
+        FLAG_VIEWER_TEST_TIME_SCALE=$scale bash tests/arm/check-emulated.sh "$viewer" /usr/bin/flag-viewer "$arch" ||
+            fail "the tests would not run the installed $arch viewer as it is"
     fi
     for test in window_e2e_test controls_e2e_test; do
-        FLAG_VIEWER_BIN=$viewer FLAG_VIEWER_TEST_TIME_SCALE=$scale "$build/tests/$test" ||
-            fail "$test fails on the installed $arch viewer"
+        FLAG_VIEWER_BIN=$viewer FLAG_VIEWER_TEST_TIME_SCALE=$scale bash tests/support/gtest-filtered.sh "$build/tests/$test" '*' ||
+            fail "$test fails, or skips the tests named above, on the installed $arch viewer"
     done
     echo "ok: the installed $arch viewer passes the window and controls tests${run:+, run by ${run[*]}}"
 

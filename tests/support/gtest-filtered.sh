@@ -14,8 +14,11 @@
 # matches nothing, so a renamed test would otherwise pass unnoticed: each
 # positive pattern must name at least one test of PROGRAM, and the run must
 # report as many tests run as the whole filter lists. What the program writes
-# is passed on, so that a skip it reports can be seen by the caller (a CTest
-# SKIP_REGULAR_EXPRESSION). Used by the Wayland, Windows and package tests.
+# is passed on. GoogleTest counts a skipped test as run and passed: any skip
+# ends the script with status 77 (CTest's SKIP_RETURN_CODE), after a line
+# "skipped: SUITE.NAME: REASON" for each skipped test and a last one
+# "gtest-filtered.sh: K of the N tests that 'FILTER' lists skipped". Used by
+# the Wayland, Windows and package tests.
 set -euo pipefail
 names=false
 if [ "$1" = --names ]; then
@@ -68,8 +71,19 @@ wanted=$(named "$filter")
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0
-"$program" --gtest_filter="$filter" "$@" 2>&1 | tee "$out" || status=$?
+"$program" --gtest_filter="$filter" --gtest_color=no "$@" 2>&1 | tee "$out" || status=$?
 ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$out" | tail -n 1)
 [ "$status" -eq 0 ] || exit "$status"
 [ "${ran:-0}" -eq "$wanted" ] || fail "ran ${ran:-no} tests of the $wanted that '$filter' lists"
+# The reason is the first line of the message after GoogleTest's "FILE:LINE:
+# Skipped".
+skipped=$(awk '
+    /^\[ RUN      \] / { reason = "" }
+    /: Skipped$/ { getline reason }
+    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print "skipped: " $4 (reason == "" ? "" : ": " reason) }' "$out")
+if [ -n "$skipped" ]; then
+    echo "$skipped"
+    echo "gtest-filtered.sh: $(wc -l <<<"$skipped") of the $wanted tests that '$filter' lists skipped"
+    exit 77
+fi
 echo "gtest-filtered.sh: ran the $wanted tests that '$filter' lists"

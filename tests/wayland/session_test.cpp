@@ -7,6 +7,7 @@
 // same cases run in each.
 #include "compositor.h"
 #include "flag_model.h"
+#include "settle.h"
 #include "view_checks.h"
 #include "xsession.h"
 
@@ -269,9 +270,7 @@ TEST_P(Session, SpacePutsTheFlagBackFaceOn)
 // a CPU while nothing happens, whatever the compositor does meanwhile.
 TEST_P(Session, SleepsWhileNothingHappens)
 {
-    // Let start-up's last events settle before measuring.
-    std::this_thread::sleep_for(milliseconds(300));
-    const Program::Activity before = viewer->activity();
+    const Program::Activity before = settledActivity(*viewer);
     std::this_thread::sleep_for(milliseconds(3000));
     const Program::Activity after = viewer->activity();
     EXPECT_EQ(after.runs - before.runs, 0) << "times put on a CPU while idle";

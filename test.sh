@@ -111,16 +111,18 @@ CXX=clang++ cmake -S . -B "$build-clang" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWE
 cmake --build "$build-clang" --parallel "$(nproc)"
 
 stage "the Linux tests"
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.'
-# The compositors were installed above, so a Wayland case that skipped itself
-# for want of one is a fault of this script or of the archive, not a pass.
-# ctest keeps every test's output, skipped ones' too, in LastTest.log.
+linux_log=$build/linux-tests.log
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.' | tee "$linux_log"
+# Everything these tests need was installed above (the compositors among it),
+# so a test that skipped itself, or skipped cases of a GoogleTest program it
+# ran, is a fault of this script or of the archive, not a pass. ctest keeps
+# every test's output, skipped ones' too, in LastTest.log.
 tests_log=$build/Testing/Temporary/LastTest.log
 [ -f "$tests_log" ] || { echo "test.sh: ctest left no $tests_log to read the skips from" >&2; exit 1; }
-missing=$(grep -o 'Wayland compositor missing: .*' "$tests_log" | sort -u || true)
-if [ -n "$missing" ]; then
-    echo "test.sh: Wayland tests were skipped:" >&2
-    echo "$missing" >&2
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$linux_log")
+if [ -n "$skipped" ]; then
+    echo "test.sh: Linux tests were skipped:" $skipped >&2
+    grep -E '^skipped: ' "$tests_log" | sort -u >&2 || true
     exit 1
 fi
 

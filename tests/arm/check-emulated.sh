@@ -6,7 +6,8 @@
 #
 # RUNNER is what the tests start as the viewer (a script that execs the
 # emulator), BINARY the package's flag-viewer, ARCH its Debian architecture.
-# BINARY's ELF header must name ARCH's machine; RUNNER, started on an Xvfb of
+# BINARY's ELF header must name ARCH's machine (and, for armhf, its build
+# attributes no more than Debian's baseline); RUNNER, started on an Xvfb of
 # its own, must become the process qemu-<cpu>-static -cpu <baseline> BINARY;
 # and that process's window must go when it is killed, so that it is the one
 # the tests see.
@@ -30,7 +31,16 @@ header=$(readelf -h "$binary") || fail "$binary is no ELF file"
 [ "$(sed -n 's/^ *Machine: *//p' <<<"$header")" = "$machine" ] ||
     fail "$binary is for $(sed -n 's/^ *Machine: *//p' <<<"$header"), not $machine"
 [ "$(sed -n 's/^ *Class: *//p' <<<"$header")" = "$class" ] || fail "$binary is not $class"
-echo "ok: $binary is an $class $machine program"
+# A 32-bit Arm binary records what it was built for: Debian's armhf
+# baseline, ARMv7-A with VFPv3-D16 and no NEON, at most. (The emulated
+# processor refuses only the instructions a test happens to run.)
+if [ "$arch" = armhf ]; then
+    attributes=$(readelf -A "$binary")
+    built_for="$(sed -n 's/^ *Tag_CPU_arch: //p' <<<"$attributes"), $(sed -n 's/^ *Tag_FP_arch: //p' <<<"$attributes")"
+    [ "$built_for" = "v7, VFPv3-D16" ] && ! grep -q 'Tag_Advanced_SIMD_arch' <<<"$attributes" ||
+        fail "$binary is built for $built_for$(sed -n 's/^ *Tag_Advanced_SIMD_arch: /, /p' <<<"$attributes"), above armhf's v7, VFPv3-D16"
+fi
+echo "ok: $binary is an $class $machine program for $arch's baseline"
 
 emulator=$(command -v "qemu-$cpu-static") || fail "no qemu-$cpu-static (Debian: qemu-user-static)"
 pkg_start_xvfb

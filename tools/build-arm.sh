@@ -10,6 +10,11 @@
 # tools/build-release.sh makes with tools/on-debian.sh: a developer's own dpkg
 # is never given foreign architectures. The toolchain files are
 # cmake/toolchains/linux-<arch>.cmake.
+#
+# The system has a clock and a locale of its own. For a check that builds
+# made apart give the same bytes, $FLAG_VIEWER_ARM_FAKETIME (an offset, as
+# faketime -f takes it) and $FLAG_VIEWER_ARM_LOCALE (as en_US.UTF-8) make
+# the builds run on another clock and in another locale.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/deps.sh
@@ -18,6 +23,21 @@ cd "$(dirname "$0")/.."
 trees=$1
 flag_viewer_need_arm_architectures build-arm.sh
 flag_viewer_need "${FLAG_VIEWER_ARM_BUILD_PACKAGES[@]}"
+if [ -n "${FLAG_VIEWER_ARM_LOCALE:-}" ] && [ "${LC_ALL:-}" != "$FLAG_VIEWER_ARM_LOCALE" ]; then
+    flag_viewer_need locales
+    # glibc reads a locale from LOCPATH before its own folder.
+    export LOCPATH=$trees/locale
+    mkdir -p "$LOCPATH"
+    localedef -i "${FLAG_VIEWER_ARM_LOCALE%%.*}" -f "${FLAG_VIEWER_ARM_LOCALE#*.}" "$LOCPATH/$FLAG_VIEWER_ARM_LOCALE" ||
+        [ -d "$LOCPATH/$FLAG_VIEWER_ARM_LOCALE" ] || { echo "build-arm.sh: no locale $FLAG_VIEWER_ARM_LOCALE" >&2; exit 1; }
+    LC_ALL=$FLAG_VIEWER_ARM_LOCALE exec "$0" "$@"
+fi
+if [ -n "${FLAG_VIEWER_ARM_FAKETIME:-}" ] && [ -z "${FAKETIME:-}" ]; then
+    flag_viewer_need faketime
+    # FAKE_UTIME: "now" for a file's time is the faked now, as on a machine
+    # whose clock is ahead.
+    exec faketime -f "$FLAG_VIEWER_ARM_FAKETIME" env FAKE_UTIME=1 "$0" "$@"
+fi
 umask 022
 
 werror=OFF

@@ -15,7 +15,8 @@
 # and the second starts when the first has ended. The Arm packages are
 # built in their own Debian system (one each, or the one both are given in
 # $FLAG_VIEWER_ARM_ROOT), which sees the clone's path, the umask and the time
-# zone, and has its own clock and locale. Both SHA256SUMS must be the
+# zone, and is told the clock and the locale (tools/build-arm.sh). Both
+# SHA256SUMS must be the
 # same, name every artifact, and check with sha256sum -c. On a difference
 # diffoscope shows what differs in each file, and its report and the two
 # release folders are kept in KEEP (build/reproducible).
@@ -74,7 +75,9 @@ build a "$a" 022 env TZ=UTC LC_ALL=C.UTF-8
 # as on a machine whose clock is ahead; without it Debian 12's libfaketime
 # refuses such a utime (EINVAL), which dpkg-source makes as it unpacks
 # freeglut's source for the Windows build.
-build b "$b" 077 faketime -f +90061 env FAKE_UTIME=1 TZ=Pacific/Auckland LC_ALL=en_US.UTF-8 "${locale_env[@]}"
+# The Arm packages' own system has its own clock and locale: it is told them.
+build b "$b" 077 faketime -f +90061 env FAKE_UTIME=1 TZ=Pacific/Auckland LC_ALL=en_US.UTF-8 "${locale_env[@]}" \
+    FLAG_VIEWER_ARM_FAKETIME=+90061 FLAG_VIEWER_ARM_LOCALE=en_US.UTF-8
 
 sums_a=$a/build/release/SHA256SUMS sums_b=$b/build/release/SHA256SUMS
 for sums in "$sums_a" "$sums_b"; do

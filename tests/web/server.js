@@ -141,4 +141,40 @@ function serve(dir, { before = [] } = {}) {
   });
 }
 
-module.exports = { serve, withProbe, probePath };
+// A page of another origin (another port of the loopback) that holds src in a
+// frame, and gives it no more than any frame of another origin gets: the
+// frame has no allow attribute, so full screen, say, is not the frame's to
+// ask for. The frame fills the page, so that its viewport is the tab's, point
+// for point. Resolves to { origin, problems, close }; a request for anything
+// but the page is a problem.
+function serveFraming(src) {
+  const page = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>A page of another origin</title>' +
+    '<link rel="icon" href="data:,"><style>html, body { height: 100%; margin: 0; } ' +
+    'iframe { display: block; width: 100%; height: 100%; border: 0; }</style></head>' +
+    `<body><iframe src="${src}" title="flag-viewer"></iframe></body></html>`;
+  const problems = [];
+  const server = http.createServer((request, response) => {
+    if (request.url !== '/') {
+      problems.push(`asked the framing page's server for ${request.method} ${request.url}`);
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types['.html'], 'Content-Length': Buffer.byteLength(page) });
+    response.end(request.method === 'HEAD' ? undefined : page);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        origin: `http://127.0.0.1:${server.address().port}`,
+        problems,
+        close: () => new Promise((done) => {
+          server.closeAllConnections();
+          server.close(() => done());
+        }),
+      });
+    });
+  });
+}
+
+module.exports = { serve, serveFraming, withProbe, probePath };

@@ -23,7 +23,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, test } = require('node:test');
 const { setTimeout: sleep } = require('node:timers/promises');
-const { serve } = require('./server.js');
+const { serve, serveFraming } = require('./server.js');
 
 const site = process.env.FLAG_VIEWER_WEB_DIR;
 const judgeProgram = process.env.FLAG_VIEWER_JUDGE;
@@ -113,15 +113,18 @@ function canvasBox() {
 }
 
 // One loaded page of the viewer in a tab of browser, with what went wrong on
-// it: the probe's, the server's, and whatever the browser itself reports.
+// it: the probe's, the servers', and whatever the browser itself reports. With
+// framing (server.js serveFraming), the page is in the frame of that page of
+// another origin, which fills the tab, and the viewer's script runs there.
 class Viewer {
-  constructor(browser, tab, server) {
+  constructor(browser, tab, server, framing = null) {
     this.browser = browser;
     this.engine = browser.engine;
     this.tab = tab;
     this.server = server;
+    this.framing = framing;
     this.others = [];
-    tab.watch(server.origin);
+    tab.watch(server.origin, ...(framing ? [framing.origin] : []));
   }
 
   // Whether the browser can do what a test may need (capabilityNames).
@@ -136,7 +139,12 @@ class Viewer {
     if (this.box) {
       await this.expectNoProblems();
     }
-    await this.tab.goto(`${this.server.origin}/`);
+    if (this.framing) {
+      await this.tab.goto(`${this.framing.origin}/`);
+      await this.tab.enterFrame();
+    } else {
+      await this.tab.goto(`${this.server.origin}/`);
+    }
     const probed = await this.evaluate(() => typeof window.flagViewerCounts === 'object');
     assert.ok(probed, 'the page runs without the tests\' probe');
     this.box = await this.canvas();
@@ -293,7 +301,7 @@ class Viewer {
   // What went wrong on the page so far, by anyone's account.
   async problems() {
     const page = await this.evaluate(() => [...(window.flagViewerProblems || [])]);
-    return [...page, ...this.tab.problems, ...this.server.problems];
+    return [...page, ...this.tab.problems, ...this.server.problems, ...(this.framing?.problems ?? [])];
   }
 
   // Forgets the problems so far, which a test has judged itself.
@@ -303,6 +311,9 @@ class Viewer {
     });
     this.tab.problems.length = 0;
     this.server.problems.length = 0;
+    if (this.framing) {
+      this.framing.problems.length = 0;
+    }
   }
 
   // Fails if the page drew a frame anywhere but in an animation-frame
@@ -376,9 +387,10 @@ class Viewer {
 }
 
 // Loads the viewer's page served by server in a new tab of browser (a first
-// visit, nothing cached, when isolated); resolves to its Viewer.
-async function loadPage(browser, server, { isolated = false } = {}) {
-  const viewer = new Viewer(browser, await browser.newTab({ isolated }), server);
+// visit, nothing cached, when isolated; in the frame of framing's page, when
+// given); resolves to its Viewer.
+async function loadPage(browser, server, { isolated = false, framing = null } = {}) {
+  const viewer = new Viewer(browser, await browser.newTab({ isolated }), server, framing);
   try {
     await viewer.open();
   } catch (error) {
@@ -453,23 +465,153 @@ function axeViolations(viewer) {
   }));
 }
 
+// What the page draws round the picture, as the browser computes it: the
+// backgrounds from the root down to each part (outermost first), the edges'
+// box-shadows, the grip's stripes (its background image), and the focused
+// element with its outline.
+function nonTextColours() {
+  const backgrounds = (element) => {
+    const list = [];
+    for (let e = element; e; e = e.parentElement) {
+      list.unshift(getComputedStyle(e).backgroundColor);
+    }
+    return list;
+  };
+  const viewer = document.getElementById('viewer');
+  const canvas = document.querySelector('canvas');
+  const grip = document.getElementById('grip');
+  const focused = document.activeElement;
+  const outline = getComputedStyle(focused);
+  return {
+    page: backgrounds(viewer.parentElement),
+    window: backgrounds(viewer),
+    bar: backgrounds(grip),
+    fullScreenBar: backgrounds(document.getElementById('full-screen')),
+    edge: getComputedStyle(viewer).boxShadow,
+    pictureEdge: getComputedStyle(canvas).boxShadow,
+    stripes: getComputedStyle(grip).backgroundImage,
+    focused: focused.id,
+    ring: { visible: focused.matches(':focus-visible'), style: outline.outlineStyle, colour: outline.outlineColor },
+  };
+}
+
+// A computed colour (rgb() or rgba(), either syntax, or transparent) as
+// [r, g, b, alpha], r, g and b from 0 to 255.
+function parseColour(text) {
+  if (text === 'transparent') {
+    return [0, 0, 0, 0];
+  }
+  const m = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)(?:\s*[,/]\s*([\d.]+)(%?))?\s*\)$/.exec(text.trim());
+  if (!m) {
+    throw new Error(`not a colour this harness reads: ${text}`);
+  }
+  const alpha = m[4] === undefined ? 1 : Number(m[4]) / (m[5] ? 100 : 1);
+  return [Number(m[1]), Number(m[2]), Number(m[3]), alpha];
+}
+
+// The colours named in a computed box-shadow or background image, in order.
+function coloursIn(text) {
+  return (text.match(/rgba?\([^)]*\)|\btransparent\b/g) || []).map(parseColour);
+}
+
+// top over bottom, which is opaque: the colour seen.
+function over(top, bottom) {
+  const a = top[3];
+  return [0, 1, 2].map((i) => top[i] * a + bottom[i] * (1 - a)).concat(1);
+}
+
+// What shows through a stack of backgrounds (nonTextColours), on the white of
+// a page that has none.
+function seen(backgrounds) {
+  return backgrounds.map(parseColour).reduce((under, colour) => over(colour, under), [255, 255, 255, 1]);
+}
+
+// WCAG 2's relative luminance, and the contrast ratio of two colours.
+function luminance(colour) {
+  const [r, g, b] = colour.slice(0, 3).map((c) => {
+    const v = c / 255;
+    return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+function contrast(a, b) {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+const cssColour = (c) => `rgb(${c.slice(0, 3).map((v) => Math.round(v)).join(', ')})`;
+
+// The page's non-text contrast (WCAG's 1.4.11: 3:1 against what is next to
+// it) in the scheme the browser is in: the window's edge against the page
+// and the window, the picture's edge against the window, the grip's stripes
+// against the bar, and the focus ring of the picture (outside it, on the
+// window and the page) and of each button of the bar (inside it, on the bar),
+// each reached by Tab as a keyboard's user reaches it. Fails with the first
+// pair below 3:1, its two colours and their ratio.
+async function expectNonTextContrast(viewer, scheme) {
+  // The focus off the page's controls, from a click on the page beside the window.
+  const [w, h] = await viewer.evaluate(() => [window.innerWidth, window.innerHeight]);
+  await viewer.clickPage(w - 4, h - 4);
+  const rings = {};
+  let colours;
+  for (const id of ['canvas', 'full-screen', 'grip']) {
+    for (let tries = 0; tries < 4 && colours?.focused !== id; tries += 1) {
+      await viewer.key('Tab');
+      colours = await viewer.evaluate(nonTextColours);
+    }
+    assert.equal(colours.focused, id, `[${viewer.engine}] Tab never reached #${id}`);
+    assert.ok(colours.ring.visible && colours.ring.style !== 'none',
+      `[${viewer.engine}] #${id} has no focus ring: ${JSON.stringify(colours.ring)}`);
+    rings[id] = parseColour(colours.ring.colour);
+  }
+  const pageColour = seen(colours.page);
+  const windowColour = seen(colours.window);
+  const barColour = seen(colours.bar);
+  const edge = coloursIn(colours.edge)[0];
+  const pictureEdge = coloursIn(colours.pictureEdge)[0];
+  const stripes = [...new Map(coloursIn(colours.stripes).filter((c) => c[3] > 0).map((c) => [c.join(), c])).values()];
+  assert.ok(edge && pictureEdge, `[${viewer.engine}] no edge drawn: ${colours.edge}; ${colours.pictureEdge}`);
+  assert.ok(stripes.length > 0, `[${viewer.engine}] the grip has no stripes: ${colours.stripes}`);
+  const pairs = [
+    ['the window\'s edge', edge, 'the page', pageColour],
+    ['the window\'s edge', edge, 'the window', windowColour],
+    ['the picture\'s edge', pictureEdge, 'the window', windowColour],
+    ...stripes.map((stripe) => ['the grip\'s stripes', stripe, 'the bar', barColour]),
+    ['the picture\'s focus ring', rings.canvas, 'the page', pageColour],
+    ['the picture\'s focus ring', rings.canvas, 'the window', windowColour],
+    ['the full-screen button\'s focus ring', rings['full-screen'], 'the bar', seen(colours.fullScreenBar)],
+    ['the grip\'s focus ring', rings.grip, 'the bar', barColour],
+  ];
+  for (const [part, colour, against, behind] of pairs) {
+    const shown = over(colour, behind);
+    const ratio = contrast(shown, behind);
+    assert.ok(ratio >= 3, `[${viewer.engine}] in the ${scheme} scheme ${part} ${cssColour(shown)} against ${against} ${cssColour(behind)} is ${ratio.toFixed(2)}:1, below 3:1`);
+  }
+}
+
 // Declares the file's tests, named with the engine they run in. Each runs on
 // a fresh page of the viewer, started anew and showing its first frame, in
 // one browser per file, started with launchOptions (engines/*.js) for the
 // first test that runs, and one server per file; any console error or
 // warning, page error, security policy violation, failed or foreign request
 // on the page, or frame drawn out of turn (Viewer.expectFramesInTurn) fails the
-// test it happens in. The server puts the tests' files named in before
-// (server.js) into the page ahead of its own scripts.
+// test it happens in.
 //
 // A test's options:
 //   needs       capabilities (capabilityNames) it cannot run without: where
 //               the engine lacks one, the test is skipped, saying why;
+//   before      the tests' files (server.js) that the server puts into the
+//               page ahead of its own scripts; the page then comes from a
+//               server of its own, another origin, so that neither it nor
+//               what its service worker keeps of it is another test's page;
 //   firstVisit  a copy of the site of its own (viewer.site), served by a
 //               server of its own (viewer.server), to a tab that has seen
 //               nothing before;
+//   framed      the page in a frame of a page of another origin that gives
+//               the frame nothing but what every frame gets (serveFraming);
 //   flag        false for a page that is not to show the flag at all.
-function describeViewer({ launch: launchOptions = {}, before = [] } = {}) {
+function describeViewer({ launch: launchOptions = {} } = {}) {
   let server;
   let browser;
   after(async () => {
@@ -480,19 +622,24 @@ function describeViewer({ launch: launchOptions = {}, before = [] } = {}) {
     if (!browser) {
       assert.ok(site && fs.existsSync(path.join(site, 'index.html')), `no page in FLAG_VIEWER_WEB_DIR (${site})`);
       assert.ok(judgeProgram, 'FLAG_VIEWER_JUDGE names no judge');
-      server = await serve(site, { before });
+      server = await serve(site);
       browser = await launch(engine, launchOptions);
     }
   }
+  async function serverOfItsOwn(before) {
+    const own = await serve(site, { before });
+    return { dir: site, server: own, close: () => own.close() };
+  }
 
-  return function viewerTest(name, body, { needs = [], firstVisit = false, flag = true } = {}) {
+  return function viewerTest(name, body, { needs = [], before = [], firstVisit = false, framed = false, flag = true } = {}) {
     test(`[${engine}] ${name}`, { skip: lacking(engine, needs) || false }, async () => {
       await started();
-      const own = firstVisit ? await siteOfItsOwn(before) : null;
+      const own = firstVisit ? await siteOfItsOwn(before) : before.length > 0 ? await serverOfItsOwn(before) : null;
+      const testServer = own ? own.server : server;
+      const framing = framed ? await serveFraming(`${testServer.origin}/`) : null;
       try {
-        const testServer = own ? own.server : server;
         testServer.problems.length = 0;
-        const viewer = await loadPage(browser, testServer, { isolated: firstVisit });
+        const viewer = await loadPage(browser, testServer, { isolated: firstVisit, framing });
         viewer.site = own ? own.dir : site;
         try {
           if (flag) {
@@ -504,10 +651,11 @@ function describeViewer({ launch: launchOptions = {}, before = [] } = {}) {
           await viewer.close();
         }
       } finally {
+        await framing?.close();
         await own?.close();
       }
     });
   };
 }
 
-module.exports = { axeViolations, describeViewer, engine, engines, firstFrameDrawn, judge, launch, loadPage, poll, serve, width, height };
+module.exports = { axeViolations, describeViewer, engine, engines, expectNonTextContrast, firstFrameDrawn, judge, launch, loadPage, luminance, parseColour, poll, serve, width, height };

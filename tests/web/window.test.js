@@ -1,12 +1,14 @@
 // The viewer as a window on the page: centred under its title at every
 // width, with an edge round the picture and nothing running off sideways;
 // resized by its grip with the mouse, a finger or the keys, from its least
-// size up to the room the page has, the program told each new size and the
-// flag stretched to it; and full screen, in and out.
+// size up to the room the page has, its bar and grip still on the page, the
+// program told each new size and the flag stretched to it; and full screen,
+// in and out, its button pressed while it lasts. The mouse's resize and full
+// screen at device scale 2 too, the drawing buffer at that density.
 'use strict';
 
 const assert = require('node:assert/strict');
-const { axeViolations, describeViewer, poll, width, height } = require('./support.js');
+const { axeViolations, describeViewer, expectNonTextContrast, poll, width, height } = require('./support.js');
 
 const viewerTest = describeViewer();
 
@@ -59,11 +61,12 @@ for (const pageWidth of [320, 390, 768, 1280, 1920]) {
   }, { needs: pageWidth < 450 ? ['narrowViewport'] : [] });
 }
 
-viewerTest('in the light scheme the page is light, and axe-core finds nothing', async (viewer) => {
+viewerTest('in the light scheme the page is light, axe-core finds nothing, and the window\'s edges, grip and focus rings contrast 3:1', async (viewer) => {
   const page = await viewer.evaluate(() => [matchMedia('(prefers-color-scheme: dark)').matches,
     getComputedStyle(document.body).backgroundColor]);
   assert.deepEqual(page, [false, 'rgb(255, 255, 255)']);
   assert.deepEqual(await axeViolations(viewer), [], `[${viewer.engine}] axe-core's violations`);
+  await expectNonTextContrast(viewer, 'light');
 });
 
 // The window's size now: its canvas's box (CSS pixels) and drawing buffer,
@@ -79,6 +82,33 @@ async function expectSize(viewer, expected) {
   const box = await sizeOf(viewer, expected);
   assert.deepEqual({ css: [box.width, box.height], buffer: box.buffer },
     { css: expected, buffer: expected.map((s) => Math.round(s * box.ratio)) }, `[${viewer.engine}] the window's size`);
+}
+
+// The page loaded again at device scale (devicePixelRatio) scale, in the same
+// viewport: the canvas's buffer at that density, its CSS size as before.
+// Loaded again, because Chromium, given a new scale for the same viewport,
+// neither tells the page's resolution media query nor sends a resize, as a
+// move to a screen of another density would.
+async function atScale(viewer, scale) {
+  if (scale === 1) {
+    return;
+  }
+  await viewer.setViewport(800, 600, { scale });
+  await viewer.open();
+  const box = await poll(() => viewer.canvas(), (b) => b.ratio === scale && b.buffer.join() === [width * scale, height * scale].join());
+  assert.deepEqual({ ratio: box.ratio, css: [box.width, box.height], buffer: box.buffer },
+    { ratio: scale, css: [width, height], buffer: [width * scale, height * scale] }, `[${viewer.engine}] the window at device scale ${scale}`);
+  viewer.box = box;
+}
+
+// Each case of these at device scale 1 and, where the engine can set it, 2:
+// its name and its options.
+function scales(name, { needs = [] } = {}) {
+  return [1, 2].map((scale) => ({
+    scale,
+    name: scale === 1 ? name : `${name}, at device scale ${scale}`,
+    options: { needs: scale === 1 ? needs : [...needs, 'deviceScale'] },
+  }));
 }
 
 // The grip's middle in the page.
@@ -103,15 +133,18 @@ async function dragGrip(viewer, dx, dy) {
 
 // The window stays centred, so its right edge (and the grip) moves by dx as
 // it widens by twice that.
-viewerTest('a drag of the grip resizes the window, the flag stretched to it, and the picture still turns', async (viewer) => {
-  await dragGrip(viewer, 40, 30);
-  await expectSize(viewer, [width + 80, height + 30]);
-  await viewer.expectView(0, 0);
-  await viewer.drag('left', [190, 148], [[210, 165], [230, 183]]);
-  await viewer.expectView(35, 40);
-  await viewer.key(' ');
-  await viewer.expectView(0, 0);
-});
+for (const { scale, name, options } of scales('a drag of the grip resizes the window, the flag stretched to it, and the picture still turns')) {
+  viewerTest(name, async (viewer) => {
+    await atScale(viewer, scale);
+    await dragGrip(viewer, 40, 30);
+    await expectSize(viewer, [width + 80, height + 30]);
+    await viewer.expectView(0, 0);
+    await viewer.drag('left', [190, 148], [[210, 165], [230, 183]]);
+    await viewer.expectView(35, 40);
+    await viewer.key(' ');
+    await viewer.expectView(0, 0);
+  }, options);
+}
 
 viewerTest('a finger on the grip resizes the window', async (viewer) => {
   const g = await grip(viewer);
@@ -150,7 +183,21 @@ viewerTest('with the grip focused the arrow keys resize the window by 10 px a pr
   await viewer.turnTo(35, 35);
 });
 
-viewerTest('the window is never smaller than 100 x 88, nor larger than the page has room for', async (viewer) => {
+// Where the window's bar and its grip end, in CSS pixels of the viewport with
+// the page scrolled to its top, and the viewport's size.
+function barOnPage() {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return { right: r.right + window.scrollX, bottom: r.bottom + window.scrollY };
+  };
+  return {
+    bar: box(document.querySelector('.bar')),
+    grip: box(document.getElementById('grip')),
+    viewport: [window.innerWidth, window.innerHeight],
+  };
+}
+
+viewerTest('the window is never smaller than 100 x 88, nor larger than the page has room for, its bar and grip on the page', async (viewer) => {
   await dragGrip(viewer, -1000, -1000);
   await expectSize(viewer, [100, 88]);
   await viewer.expectView(0, 0);
@@ -159,13 +206,38 @@ viewerTest('the window is never smaller than 100 x 88, nor larger than the page 
   await viewer.key('ArrowUp');
   await viewer.expectView(0, 0);
   await expectSize(viewer, [100, 88]);
-  await dragGrip(viewer, 1000, 1000);
-  const big = await poll(() => viewer.canvas(), (b) => b.width > 700);
-  const room = await viewer.evaluate(() => [document.documentElement.clientWidth, document.documentElement.scrollWidth, window.innerHeight]);
-  assert.ok(big.width > 700 && big.width <= room[0] - 16 && room[1] <= room[0], `[${viewer.engine}] ${big.width} wide in ${room}`);
-  assert.ok(big.height > 400 && big.height <= room[2], `[${viewer.engine}] ${big.height} high in ${room[2]}`);
-  await expectSize(viewer, [big.width, big.height]);
-  await viewer.expectView(0, 0);
+  // As far as the grip goes, from the least size and then from there in a
+  // page that has more room: dragged to the viewport's corner until the
+  // window grows no more (the title, wrapped at the least width, is one line
+  // again as it widens, and takes the grip up with it).
+  for (const [pageWidth, pageHeight] of [[800, 600], [1000, 700]]) {
+    await viewer.setViewport(pageWidth, pageHeight);
+    let big = await viewer.canvas();
+    for (let drags = 0; drags < 4; drags += 1) {
+      const was = big;
+      await dragGrip(viewer, 1000, 1000);
+      big = await poll(() => viewer.canvas(), (b) => b.width !== was.width || b.height !== was.height, 500);
+      const on = await viewer.evaluate(barOnPage);
+      for (const part of ['bar', 'grip']) {
+        assert.ok(on[part].right <= on.viewport[0] && on[part].bottom <= on.viewport[1],
+          `[${viewer.engine}] the ${part} runs off the ${on.viewport.join(' x ')} page, to ${on[part].right}, ${on[part].bottom}, with the picture ${big.width} x ${big.height}`);
+      }
+      if (big.width === was.width && big.height === was.height) {
+        break;
+      }
+    }
+    // WebKitGTK scrolls a page taller than its viewport (the hint below the
+    // window) while the pointer is held at the viewport's edge, and shows its
+    // scrollbar over the picture while the pointer is there.
+    await viewer.evaluate(() => window.scrollTo(0, 0));
+    await viewer.tab.mouseMove(Math.round(pageWidth / 2), Math.round(pageHeight / 2));
+    big = await viewer.canvas();
+    const room = await viewer.evaluate(() => [document.documentElement.clientWidth, document.documentElement.scrollWidth, window.innerHeight]);
+    assert.ok(big.width > pageWidth - 100 && big.width <= room[0] - 16 && room[1] <= room[0], `[${viewer.engine}] ${big.width} wide in ${room}`);
+    assert.ok(big.height > pageHeight - 200 && big.height <= room[2], `[${viewer.engine}] ${big.height} high in ${room[2]}`);
+    await expectSize(viewer, [big.width, big.height]);
+    await viewer.expectView(0, 0);
+  }
 });
 
 // The full-screen button, in the bar or (in full screen) the screen's corner.
@@ -186,7 +258,15 @@ function fullScreenState() {
   };
 }
 
+// The full-screen button's aria-pressed, once it is pressed (true) or not.
+async function expectPressed(viewer, pressed) {
+  const now = await poll(() => viewer.evaluate(() => document.getElementById('full-screen').getAttribute('aria-pressed')),
+    (p) => p === String(pressed));
+  assert.equal(now, String(pressed), `[${viewer.engine}] the full-screen button's aria-pressed`);
+}
+
 async function enterFullScreen(viewer) {
+  await expectPressed(viewer, false);
   await clickFullScreen(viewer);
   const settled = (s) => s.full && s.canvas[0] === s.size[0] && s.canvas[1] === s.size[1];
   let screen = await poll(() => viewer.evaluate(fullScreenState), settled);
@@ -199,6 +279,7 @@ async function enterFullScreen(viewer) {
     screen = await poll(() => viewer.evaluate(fullScreenState), settled);
   }
   assert.ok(screen.full, `[${viewer.engine}] the viewer never went full screen`);
+  await expectPressed(viewer, true);
   // Off the button, which shows under the pointer.
   await viewer.tab.mouseMove(Math.round(screen.size[0] / 2), Math.round(screen.size[1] / 2));
   // The picture fills the screen, at its density.
@@ -210,27 +291,34 @@ async function enterFullScreen(viewer) {
 async function left(viewer) {
   const full = await poll(() => viewer.evaluate(() => document.fullscreenElement !== null), (f) => !f);
   assert.ok(!full, `[${viewer.engine}] the viewer never left full screen`);
+  await expectPressed(viewer, false);
 }
 
-viewerTest('the full-screen button shows the picture alone at the screen\'s size, and brings back the window\'s size', async (viewer) => {
-  await focusGrip(viewer);
-  await viewer.key('ArrowRight', 2);
-  await expectSize(viewer, [width + 20, height]);
-  await enterFullScreen(viewer);
-  await viewer.expectView(0, 0);
-  await viewer.drag('left', [400, 300], [[420, 318], [440, 335]]);
-  await viewer.expectView(35, 40);
-  await clickFullScreen(viewer);
-  await left(viewer);
-  await expectSize(viewer, [width + 20, height]);
-  await viewer.expectView(35, 40);
-});
+for (const { scale, name, options } of scales('the full-screen button shows the picture alone at the screen\'s size, and brings back the window\'s size')) {
+  viewerTest(name, async (viewer) => {
+    await atScale(viewer, scale);
+    await focusGrip(viewer);
+    await viewer.key('ArrowRight', 2);
+    await expectSize(viewer, [width + 20, height]);
+    await enterFullScreen(viewer);
+    await viewer.expectView(0, 0);
+    await viewer.drag('left', [400, 300], [[420, 318], [440, 335]]);
+    await viewer.expectView(35, 40);
+    await clickFullScreen(viewer);
+    await left(viewer);
+    await expectSize(viewer, [width + 20, height]);
+    await viewer.expectView(35, 40);
+  }, options);
+}
 
-viewerTest('Escape leaves full screen, and the window has its size again', async (viewer) => {
-  await enterFullScreen(viewer);
-  await viewer.expectView(0, 0);
-  await viewer.key('Escape');
-  await left(viewer);
-  await expectSize(viewer, [width, height]);
-  await viewer.expectView(0, 0);
-}, { needs: ['escapeFullScreen'] });
+for (const { scale, name, options } of scales('Escape leaves full screen, and the window has its size again', { needs: ['escapeFullScreen'] })) {
+  viewerTest(name, async (viewer) => {
+    await atScale(viewer, scale);
+    await enterFullScreen(viewer);
+    await viewer.expectView(0, 0);
+    await viewer.key('Escape');
+    await left(viewer);
+    await expectSize(viewer, [width, height]);
+    await viewer.expectView(0, 0);
+  }, options);
+}

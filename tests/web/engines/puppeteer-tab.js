@@ -9,10 +9,13 @@ class PuppeteerTab {
     this.scale = scale;
     this.context = context;
     this.problems = [];
+    // The frame that script runs in (enterFrame), or null for the page.
+    this.frame = null;
   }
 
-  // Listens for what the browser itself sees going wrong on pages of origin.
-  watch(origin) {
+  // Listens for what the browser itself sees going wrong on pages of the
+  // origins.
+  watch(...origins) {
     const { page } = this;
     page.on('console', (message) => {
       if (['error', 'warn', 'warning'].includes(message.type())) {
@@ -22,7 +25,7 @@ class PuppeteerTab {
     page.on('pageerror', (error) => this.problems.push(`page error: ${error.message}`));
     page.on('requestfailed', (request) => this.problems.push(`request failed: ${request.url()}`));
     page.on('request', (request) => {
-      if (!request.url().startsWith(`${origin}/`) && !request.url().startsWith('data:')) {
+      if (!origins.some((origin) => request.url().startsWith(`${origin}/`)) && !request.url().startsWith('data:')) {
         this.problems.push(`fetched from elsewhere: ${request.url()}`);
       }
     });
@@ -34,11 +37,20 @@ class PuppeteerTab {
   }
 
   async goto(url) {
+    this.frame = null;
     await this.page.goto(url);
   }
 
+  // Script runs in the page's frame from now on, until the next goto.
+  async enterFrame() {
+    const frame = this.page.mainFrame().childFrames()[0] ??
+      await this.page.waitForFrame((f) => f.parentFrame() === this.page.mainFrame());
+    await frame.waitForFunction(() => document.readyState === 'complete');
+    this.frame = frame;
+  }
+
   evaluate(fn, ...args) {
-    return this.page.evaluate(fn, ...args);
+    return (this.frame ?? this.page).evaluate(fn, ...args);
   }
 
   title() {

@@ -73,23 +73,44 @@ class WebKitTab {
     this.handle = handle;
     this.closeTab = close;
     this.problems = [];
+    // Whether script runs in the page's frame (enterFrame).
+    this.framed = false;
   }
 
   // The probe and the server see what goes wrong; WebKitWebDriver reports
   // nothing of the page's console.
   watch() {}
 
-  // Commands go to the session's current window: this tab's, first.
+  // Commands go to the session's current window: this tab's, first, and in
+  // it to the page's frame when the tab has entered it.
   async current() {
     if (this.session.current !== this.handle) {
       await this.driver.switchTo().window(this.handle);
       this.session.current = this.handle;
+      this.session.framed = false;
+    }
+    if (this.framed && !this.session.framed) {
+      await this.driver.switchTo().frame(0);
+      this.session.framed = true;
     }
     return this.driver;
   }
 
+  // A page loaded is its window's page again, not a frame's.
   async goto(url) {
+    this.framed = false;
     await (await this.current()).get(url);
+    this.session.framed = false;
+  }
+
+  // Script runs in the page's frame from now on, until the next goto.
+  async enterFrame() {
+    this.framed = true;
+    const driver = await this.current();
+    const deadline = Date.now() + 10000;
+    while (await driver.executeScript(() => document.readyState) !== 'complete' && Date.now() < deadline) {
+      await new Promise((resolve) => { setTimeout(resolve, 20); });
+    }
   }
 
   async evaluate(fn, ...args) {
@@ -163,6 +184,7 @@ class WebKitTab {
   async bringToFront() {
     await this.driver.switchTo().window(this.handle);
     this.session.current = this.handle;
+    this.session.framed = false;
   }
 
   // A picture of the page's viewport, at its device pixels: WebDriver's
@@ -231,7 +253,7 @@ async function launch({ webgl = true, scheme = 'light' } = {}) {
   // blank, for the next one.
   let spare = await driver.getWindowHandle();
   const open = new Set();
-  const session = { driver, current: spare };
+  const session = { driver, current: spare, framed: false };
   return {
     engine: 'webkit',
     // An isolated tab is a first visit: the tabs of one MiniBrowser share
@@ -240,7 +262,7 @@ async function launch({ webgl = true, scheme = 'light' } = {}) {
       if (isolated) {
         const own = await startSession(env, args);
         const handle = await own.driver.getWindowHandle();
-        const tab = new WebKitTab({ driver: own.driver, current: handle }, handle, () => own.end());
+        const tab = new WebKitTab({ driver: own.driver, current: handle, framed: false }, handle, () => own.end());
         await tab.setViewport(800, 600);
         return tab;
       }
@@ -251,6 +273,7 @@ async function launch({ webgl = true, scheme = 'light' } = {}) {
         await driver.switchTo().newWindow('tab');
         handle = await driver.getWindowHandle();
         session.current = handle;
+        session.framed = false;
       }
       open.add(handle);
       const tab = new WebKitTab(session, handle, async () => {
@@ -260,6 +283,7 @@ async function launch({ webgl = true, scheme = 'light' } = {}) {
           session.current = null;
         } else {
           await driver.get('about:blank');
+          session.framed = false;
           spare = handle;
         }
       });

@@ -105,8 +105,15 @@ flag_viewer_tree_remove() {
         echo "flag-viewer: $dir is left as it is: something is still mounted in it: $(echo "$mounted" | tr '\n' ' ')" >&2
         return 1
     fi
-    rm -rf --one-file-system "$dir" 2>/dev/null && return 0
-    [ "$(id -u)" -ne 0 ] && unshare "${flag_viewer_userns[@]}" rm -rf --one-file-system "$dir" && return 0
+    # The sub-ids' files are removed from inside the user namespace. The lock
+    # goes last, so that a removal cut short leaves a tree that the next run
+    # still knows as one to remove.
+    local rm=(rm -rf --one-file-system)
+    if [ "$(id -u)" -ne 0 ] && unshare "${flag_viewer_userns[@]}" true 2>/dev/null; then
+        rm=(unshare "${flag_viewer_userns[@]}" "${rm[@]}")
+    fi
+    find "$dir" -mindepth 1 -maxdepth 1 ! -name lock -exec "${rm[@]}" {} + && rm -f "$dir/lock" && rmdir "$dir" &&
+        return 0
     echo "flag-viewer: could not remove $dir" >&2
     return 1
 }

@@ -301,7 +301,7 @@ stop() {
 }
 trap 'stop 130' INT
 trap 'stop 143' TERM
-flag_viewer_in_namespace "$PWD/tools/on-debian.sh" --in-namespace "$root" "${arguments[@]}" <&0 &
+"${flag_viewer_namespace[@]}" "$PWD/tools/on-debian.sh" --in-namespace "$root" "${arguments[@]}" <&0 &
 namespace=$!
 status=0
 wait "$namespace" || status=$?
@@ -310,6 +310,9 @@ while kill -0 "$namespace" 2>/dev/null; do
     wait "$namespace" || true
 done
 [ -z "$signalled" ] || status=$signalled
+# The namespace's last processes end just after its first; the system is
+# removed only once nothing holds its lock.
+[ -n "$keep" ] || flag_viewer_tree_unused "$parent" || exit 1
 
 left=$(flag_viewer_mounts_under "$root")
 if [ -n "$left" ]; then

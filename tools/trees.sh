@@ -2,7 +2,7 @@
 # the namespaces its Debian systems run in. Sourced by the scripts that make
 # them: flag_viewer_tree_make, flag_viewer_tree_removed_on_exit,
 # flag_viewer_tree_remove, flag_viewer_trees_clean, flag_viewer_namespace_check
-# and flag_viewer_in_namespace.
+# and flag_viewer_namespace.
 #
 # A tree is a folder ${TMPDIR:-/var/tmp}/flag-viewer-NAME.XXXXXX holding a
 # file named lock, which its run holds (a shared flock) from the moment the
@@ -24,20 +24,19 @@
 flag_viewer_userns=()
 [ "$(id -u)" -eq 0 ] || flag_viewer_userns=(--map-auto --map-root-user)
 
-# flag_viewer_in_namespace COMMAND...: runs COMMAND as the root of the
+# "${flag_viewer_namespace[@]}" COMMAND...: runs COMMAND as the root of the
 # systems' user namespace (root itself, for root) in a mount and a PID
 # namespace of its own. Every process it starts is killed when it ends, and
-# its mounts go with them; it ends if its caller is killed.
-flag_viewer_in_namespace() {
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:$PATH \
-        unshare "${flag_viewer_userns[@]}" --mount --propagation private --pid --fork --kill-child "$@"
-}
+# its mounts go with them; it ends, and they with it, when it is killed. A
+# command, not a function, so that a job started with it is unshare itself.
+flag_viewer_namespace=(env "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:$PATH"
+    unshare "${flag_viewer_userns[@]}" --mount --propagation private --pid --fork --kill-child)
 
 # Whether this machine lets this user make such namespaces; if it does not,
 # says what is missing and how to mend it, and fails. $1: who asks.
 flag_viewer_namespace_check() {
     local who=$1 error why= user file
-    error=$(flag_viewer_in_namespace true 2>&1) && return 0
+    error=$("${flag_viewer_namespace[@]}" true 2>&1) && return 0
     user=$(id -un)
     if [ "$(id -u)" -eq 0 ]; then
         why="root cannot make a mount namespace with / as a mount point of its own here: $error. In a chroot, enter it through a bind mount of itself (mount --bind DIR DIR && chroot DIR); in a container, allow unshare(2)"
@@ -65,7 +64,8 @@ flag_viewer_namespace_check() {
 
 # flag_viewer_tree_make VAR NAME: makes a tree for this run, holds its lock on
 # a descriptor of its own until this shell and all it starts have ended, and
-# sets VAR to its path.
+# sets VAR to its path. flag_viewer_tree_locks[PATH] is that descriptor.
+declare -A flag_viewer_tree_locks=()
 flag_viewer_tree_make() {
     local -n flag_viewer_tree_path=$1
     local dir fd
@@ -74,8 +74,17 @@ flag_viewer_tree_make() {
     exec {fd}>"$dir/lock.new"
     flock --shared "$fd"
     mv "$dir/lock.new" "$dir/lock"
+    flag_viewer_tree_locks[$dir]=$fd
     # shellcheck disable=SC2034 # set for the caller
     flag_viewer_tree_path=$dir
+}
+
+# flag_viewer_tree_unused DIR: waits, up to a minute, until nothing this
+# shell started holds the lock of its tree DIR any more: until everything
+# that could still use it has ended.
+flag_viewer_tree_unused() {
+    flock --exclusive --wait 60 "${flag_viewer_tree_locks[$1]}" ||
+        { echo "flag-viewer: something this run started still uses $1" >&2; return 1; }
 }
 
 # flag_viewer_tree_removed_on_exit DIR: the tree is removed when this shell

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# A run of tools/on-debian.sh killed outright (SIGKILL of its whole process
-# group, as an out-of-memory kill, a CI time limit or kill -9 does) leaves
-# nothing mounted and nothing running, however far it had got; the next run
-# removes the tree it left, and so does tools/on-debian.sh --clean:
+# A run of tools/on-debian.sh stopped by a signal leaves nothing mounted and
+# nothing running, however far it had got. Killed outright (SIGKILL of its
+# whole process group, as an out-of-memory kill, a CI time limit or kill -9
+# does), it leaves its tree, which the next run removes, and so does
+# tools/on-debian.sh --clean; stopped by Ctrl-C or SIGTERM, it removes its
+# tree itself:
 #
 #   tests/systems/check-kill.sh
 #
-# The moments, each in a run of its own:
+# The runs, each stopped at one of these moments:
 #
 #   making    while mmdebstrap fills the system (its own mounts in it)
 #   running   while the command runs in the system, with all its mounts
 #
-# The first run's tree is removed by the second run as it starts; the
-# second's by --clean. Runs as the user who runs it, with a TMPDIR of its own.
+# Runs as the user who runs it, with a TMPDIR of its own.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tools/trees.sh
@@ -48,15 +49,20 @@ mounted() {
     grep -qsF " $1 " /proc/[0-9]*/mountinfo
 }
 
-# kill_at MOMENT [OLD]: starts a run, SIGKILLs its process group at the
-# moment, and checks that nothing of it is left but its tree (not OLD, an
-# earlier run's), which it prints.
-kill_at() {
-    local moment=$1 old=${2:-} log=$tmp/$1.log pgid tree= waited=0 found
-    setsid sh -c 'echo $$ >"$0"; exec "$@"' "$tmp/$moment.pgid" tools/on-debian.sh 12 \
+# stop_at MOMENT SIGNAL [OLD]: starts a run, and at the moment sends it the
+# signal: KILL to its whole process group, as an out-of-memory kill or a CI
+# time limit does; INT to the group, as Ctrl-C does (the run started with
+# SIGINT's default action, as from a terminal); TERM to the run alone, as
+# kill does. Checks that nothing of the run is left but, after a KILL, its
+# tree (not OLD, an earlier run's), which it prints.
+stop_at() {
+    local moment=$1 signal=$2 old=${3:-} log=$tmp/$1-$2.log pgid tree= waited=0 found status=0
+    setsid env --default-signal=INT sh -c 'echo $$ >"$0"; exec "$@"' "$tmp/$moment-$signal.pgid" tools/on-debian.sh 12 \
         sh -c 'echo "in the system"; exec sleep "$0"' "$marker" >"$log" 2>&1 </dev/null &
     local starter=$!
-    until [ -s "$tmp/$moment.pgid" ] && pgid=$(cat "$tmp/$moment.pgid") && [ -n "$pgid" ]; do sleep 0.1; done
+    until [ -s "$tmp/$moment-$signal.pgid" ] && pgid=$(cat "$tmp/$moment-$signal.pgid") && [ -n "$pgid" ]; do
+        sleep 0.1
+    done
     while :; do
         for found in "$tmp"/flag-viewer-debian-bookworm.*; do
             [ -z "$tree" ] && [ -d "$found" ] && [ "$found" != "$old" ] && tree=$found
@@ -65,13 +71,16 @@ kill_at() {
         making) [ -n "$tree" ] && ! grep -q '^on-debian.sh: running in' "$log" && mounted "$tree/root/proc" && break ;;
         running) [ -n "$tree" ] && grep -q '^in the system$' "$log" && break ;;
         esac
-        kill -0 "$pgid" 2>/dev/null || { cat "$log" >&2; fail "$moment: the run ended before it could be killed"; }
+        kill -0 "$pgid" 2>/dev/null || { cat "$log" >&2; fail "$moment: the run ended before it could be stopped"; }
         [ "$waited" -lt 3000 ] || { cat "$log" >&2; fail "$moment: the moment never came in 300 s"; }
         sleep 0.1
         waited=$((waited + 1))
     done
-    kill -KILL -- "-$pgid"
-    wait "$starter" 2>/dev/null || true
+    case "$signal" in
+    TERM) kill -TERM "$pgid" ;;
+    *) kill "-$signal" -- "-$pgid" ;;
+    esac
+    wait "$starter" 2>/dev/null || status=$?
     # The kernel tears the namespaces down as their last process goes.
     local left
     for _ in $(seq 50); do
@@ -79,16 +88,21 @@ kill_at() {
         [ -n "$left" ] || break
         sleep 0.1
     done
-    [ -z "$left" ] || fail "killed while $moment, the run left:"$'\n'"$left"
-    echo "ok: killed while $moment, the run left nothing mounted and nothing running" >&2
+    [ -z "$left" ] || fail "stopped by SIG$signal while $moment, the run left:"$'\n'"$left"
+    if [ "$signal" != KILL ]; then
+        [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || { cat "$log" >&2; fail "SIG$signal: the run ended with $status"; }
+        [ ! -e "$tree" ] || fail "stopped by SIG$signal while $moment, the run left its tree $tree"
+    fi
+    echo "ok: stopped by SIG$signal while $moment, the run left nothing mounted and nothing running" >&2
     echo "$tree"
 }
 
-first=$(kill_at "${FIRST_MOMENT:-making}")
-second=$(kill_at running "$first")
-[ "$first" != "$second" ] || fail "both runs used one tree, $first"
+first=$(stop_at making KILL)
+stop_at running TERM "$first" >/dev/null
 [ ! -e "$first" ] || fail "the next run did not remove the tree the killed one left, $first"
 echo "ok: the next run removed the tree the killed one left" >&2
+stop_at running INT >/dev/null
+last=$(stop_at running KILL)
 tools/on-debian.sh --clean
-[ ! -e "$second" ] || fail "tools/on-debian.sh --clean did not remove $second"
+[ ! -e "$last" ] || fail "tools/on-debian.sh --clean did not remove $last"
 echo "ok: tools/on-debian.sh --clean removed the tree the killed one left" >&2

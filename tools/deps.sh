@@ -222,6 +222,16 @@ flag_viewer_arm_qemu_cpu() {
     esac
 }
 
+# An Arm architecture's programs as readelf -h names them: their machine and
+# class.
+flag_viewer_arm_elf() {
+    case "$1" in
+    arm64) echo AArch64 ELF64 ;;
+    armhf) echo ARM ELF32 ;;
+    *) return 1 ;;
+    esac
+}
+
 # Fails unless this system's dpkg has the Arm architectures added, whose
 # packages the lists above name: tools/on-debian.sh --architectures adds
 # them to a system of the project's own. $1: who asks, for the message.

@@ -22,11 +22,7 @@ title="Showing National Flag"
 cpu=$(dpkg-architecture --host-arch "$arch" --query DEB_HOST_GNU_CPU 2>/dev/null) ||
     fail "dpkg-architecture knows no architecture $arch"
 baseline=$(flag_viewer_arm_qemu_cpu "$arch") || fail "no baseline processor for $arch"
-case "$arch" in
-arm64) machine=AArch64 class=ELF64 ;;
-armhf) machine=ARM class=ELF32 ;;
-*) fail "no ELF machine known for $arch" ;;
-esac
+read -r machine class <<<"$(flag_viewer_arm_elf "$arch")" || fail "no ELF machine known for $arch"
 header=$(readelf -h "$binary") || fail "$binary is no ELF file"
 [ "$(sed -n 's/^ *Machine: *//p' <<<"$header")" = "$machine" ] ||
     fail "$binary is for $(sed -n 's/^ *Machine: *//p' <<<"$header"), not $machine"

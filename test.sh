@@ -8,6 +8,23 @@ cd "$(dirname "$0")"
 # What runs of this user's that were killed left behind.
 flag_viewer_trees_clean || true
 
+# This user's X lock files in /tmp whose server has ended. Each keeps its
+# display number from every other user, who cannot remove it, and mutter and
+# sway try only the first few dozen numbers for their Xwayland. The suite
+# must leave none: a session of the tests that did would keep failing
+# another user's compositor tests.
+stale_x_locks() {
+    local lock pid state
+    for lock in /tmp/.X*-lock; do
+        [ -f "$lock" ] && [ -O "$lock" ] || continue
+        pid=$(tr -dc 0-9 <"$lock" 2>/dev/null || true)
+        [ -n "$pid" ] || continue
+        state=$(sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$pid/stat" 2>/dev/null || true)
+        case $state in '' | Z | X) echo "$lock (process $pid)" ;; esac
+    done | sort
+}
+stale_x_before=$(stale_x_locks)
+
 # Each stage's wall time, said as it ends, so that a slow one is easy to find.
 stage_name=
 stage_start=$SECONDS
@@ -205,4 +222,12 @@ stage "one round of the benchmarks"
 
 stage "the sanitized build and suite"
 sanitized_suite "${FLAG_VIEWER_SANITIZE_BUILD:-build/sanitize}"
+
+stage "what the tests left in /tmp"
+left=$(comm -13 <(echo "$stale_x_before") <(stale_x_locks))
+if [ -n "$left" ]; then
+    echo "test.sh: the tests left lock files of X servers that have ended:" >&2
+    echo "$left" >&2
+    exit 1
+fi
 stage ""

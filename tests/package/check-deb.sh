@@ -106,7 +106,8 @@ lintian)
     # The licence is the owners' to choose: until they do, the package has
     # no copyright file. Any other error fails; warnings are shown.
     status=0
-    lintian --fail-on error --suppress-tags no-copyright-file --tag-display-limit 0 "$deb" \
+    # lintian leaves a database file of its own in the temporary folder.
+    TMPDIR=$pkg_tmp lintian --fail-on error --suppress-tags no-copyright-file --tag-display-limit 0 "$deb" \
         2>"$pkg_tmp/lintian.err" || status=$?
     grep -v 'running with root privileges is not recommended' "$pkg_tmp/lintian.err" >&2 || true
     [ "$status" -eq 0 ] || fail "lintian: errors in $deb (status $status)"

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -323,7 +324,99 @@ void XServer::kill()
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        removeXFiles({pid_});
         pid_ = -1;
+    }
+}
+
+namespace {
+
+// The display number of a lock file's name, /tmp/.X<n>-lock, or -1.
+int lockedDisplay(const std::string& name)
+{
+    const std::string prefix = ".X";
+    const std::string suffix = "-lock";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return -1;
+    }
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6) {
+        return -1;
+    }
+    return std::stoi(digits);
+}
+
+struct XLock {
+    int display;
+    pid_t pid; // the process the lock file names
+    std::filesystem::path path;
+};
+
+// This user's lock files in /tmp. One still being written, or not an X
+// server's, names no process and is left out.
+std::vector<XLock> ownXLocks()
+{
+    std::vector<XLock> locks;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+        const int display = lockedDisplay(entry.path().filename().string());
+        struct stat st {};
+        if (display < 0 || lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid()) {
+            continue;
+        }
+        // The server writes its process number, right-aligned in ten places.
+        std::ifstream in(entry.path());
+        long pid = 0;
+        if (in >> pid && pid > 0) {
+            locks.push_back({display, static_cast<pid_t>(pid), entry.path()});
+        }
+    }
+    return locks;
+}
+
+} // namespace
+
+bool processRuns(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The state follows the name, which is in parentheses and may hold any.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) {
+        return false;
+    }
+    const char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+std::vector<std::string> staleXLocks()
+{
+    std::vector<std::string> stale;
+    for (const XLock& lock : ownXLocks()) {
+        if (!processRuns(lock.pid)) {
+            stale.push_back(lock.path.string() + " (process " + std::to_string(lock.pid) + ")");
+        }
+    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
+}
+
+void removeXFiles(const std::vector<pid_t>& processes)
+{
+    for (const XLock& lock : ownXLocks()) {
+        if (std::find(processes.begin(), processes.end(), lock.pid) == processes.end() ||
+            processRuns(lock.pid)) {
+            continue;
+        }
+        const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(lock.display);
+        struct stat st {};
+        if (lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid()) {
+            unlink(socket.c_str());
+        }
+        unlink(lock.path.c_str());
     }
 }
 

@@ -67,6 +67,20 @@ class XServer {
     pid_t pid_ = -1;
 };
 
+// What an X server leaves in /tmp when it is killed before it can clear up:
+// its lock file, /tmp/.X<n>-lock, which names its process, and its socket,
+// /tmp/.X11-unix/X<n>. Both keep display n taken for every other user, who
+// cannot remove them, and compositors try only the first few dozen numbers
+// for their Xwayland.
+//
+// The lock files of this user's that name a process which has ended.
+std::vector<std::string> staleXLocks();
+// Removes the lock files, and their sockets, that name one of these
+// processes, once it has ended.
+void removeXFiles(const std::vector<pid_t>& processes);
+// Whether the process runs: it exists and is not a zombie.
+bool processRuns(pid_t pid);
+
 // A process started with DISPLAY set to a server; standard output and error
 // are collected. The destructor kills it if it still runs. Its argv[0] is the
 // path, or argv0 when one is given.

@@ -37,6 +37,41 @@ void pause()
     std::this_thread::sleep_for(milliseconds(20));
 }
 
+struct Member {
+    pid_t pid;
+    std::string name; // the kernel's name for it, its program's first 15 characters
+};
+
+// The processes of a process group.
+std::vector<Member> groupMembers(pid_t group)
+{
+    std::vector<Member> members;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (name) state ppid pgrp ...; the name may hold spaces and parentheses.
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
+        }
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        long pgrp = 0;
+        if (rest >> state >> parent >> pgrp && pgrp == group) {
+            members.push_back({static_cast<pid_t>(std::stol(pid)), stat.substr(open + 1, close - open - 1)});
+        }
+    }
+    return members;
+}
+
 std::vector<unsigned long> cardinals(Display* dpy, Window w, const char* name, Atom type)
 {
     std::vector<unsigned long> values;
@@ -284,15 +319,34 @@ void Compositor::stop()
 
 void Compositor::endProcess()
 {
-    // The compositor leads a process group of its own: with it end its
-    // D-Bus, its Xwayland and the session's program.
-    if (process_) {
-        const pid_t group = process_->pid();
-        ::kill(-group, SIGTERM);
-        process_->waitExit(milliseconds(5000));
-        ::kill(-group, SIGKILL);
-        process_.reset();
+    // The compositor leads a process group of its own, with its D-Bus, its
+    // Xwayland and the session's program. It is asked to end alone, first:
+    // then it ends its Xwayland and removes that server's lock files and
+    // sockets from /tmp, and the D-Bus session ends after it. Told to end
+    // all at once, the group's processes race, and a compositor that sees
+    // its Xwayland die, or is killed on the way out, leaves those files.
+    if (!process_) {
+        return;
     }
+    const pid_t group = process_->pid();
+    const std::vector<Member> members = groupMembers(group);
+    const auto self = std::find_if(members.begin(), members.end(),
+                                   [this](const Member& m) { return m.name == programOf(shell_); });
+    ::kill(self != members.end() ? self->pid : group, SIGTERM);
+    if (!process_->waitExit(milliseconds(5000))) {
+        ::kill(-group, SIGTERM);
+        process_->waitExit(milliseconds(2000));
+    }
+    ::kill(-group, SIGKILL);
+    process_.reset();
+    // What a process killed above left.
+    std::vector<pid_t> pids;
+    std::transform(members.begin(), members.end(), std::back_inserter(pids), [](const Member& m) { return m.pid; });
+    const auto deadline = Clock::now() + milliseconds(2000);
+    while (std::any_of(pids.begin(), pids.end(), processRuns) && Clock::now() < deadline) {
+        pause();
+    }
+    removeXFiles(pids);
 }
 
 std::string Compositor::log()

@@ -13,6 +13,10 @@ wine_env() {
     # entries under it: all of that stays in the build tree.
     export HOME=$dir/home
     unset XDG_CONFIG_HOME XDG_DATA_HOME
+    # Each wineserver makes a folder for its socket in the temporary folder
+    # and leaves it there when it ends: the session's own one, removed with it.
+    export TMPDIR=$dir/tmp
+    mkdir -p "$TMPDIR"
     # No desktop menu entries for the installer's shortcuts (winemenubuilder),
     # and no offer to download .NET and HTML engines when a prefix is made.
     export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"

@@ -117,7 +117,7 @@ stop() {
     if [ -f "$run/xvfb.pid" ]; then
         kill "$(cat "$run/xvfb.pid")" 2>/dev/null || true
     fi
-    rm -rf "$run"
+    rm -rf "$run" "$dir/tmp"
 }
 
 start() {

@@ -224,7 +224,14 @@ stage "the sanitized build and suite"
 sanitized_suite "${FLAG_VIEWER_SANITIZE_BUILD:-build/sanitize}"
 
 stage "what the tests left in /tmp"
-left=$(comm -13 <(echo "$stale_x_before") <(stale_x_locks))
+# A run beside this one that stops a Wayland test on purpose
+# (tests/wayland/check-killed.sh) leaves lock files for the few seconds its
+# session's guard takes to clear them.
+for _ in $(seq 30); do
+    left=$(comm -13 <(echo "$stale_x_before") <(stale_x_locks))
+    [ -n "$left" ] || break
+    sleep 1
+done
 if [ -n "$left" ]; then
     echo "test.sh: the tests left lock files of X servers that have ended:" >&2
     echo "$left" >&2

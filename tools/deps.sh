@@ -180,11 +180,12 @@ FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2
 # names in Debian 12, 13 and testing: the three compositors, each run nested
 # on an Xvfb, or headless where it has no nested mode any more (mutter from 49
 # on) (mutter; KWin with its Breeze window decoration, which a Plasma session
-# has; sway), Xwayland, the D-Bus session mutter and KWin run in, xhost to let
+# has; sway), Xwayland, the D-Bus session mutter and KWin run in, pgrep
+# (procps) for ending a session whose test has gone, xhost to let
 # the test into the Xwayland of sway, which runs as another user, and Mesa's
 # GL (llvmpipe) for mutter and KWin. apt would only recommend the decoration
 # and Mesa's drivers; their recommends would bring much of GNOME and Plasma.
-FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus
+FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus procps
     x11-xserver-utils libgl1-mesa-dri libegl-mesa0)
 
 # The Arm packages' own Debian system (tools/build-arm.sh, tests/arm): each

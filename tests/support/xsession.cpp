@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -54,9 +55,10 @@ void pause()
 
 // fork + exec of path with the given argument vector (argv[0] included) and
 // environment additions; fds[i] becomes fd i in the child for i < fds.size()
-// (-1: /dev/null).
+// (-1: /dev/null). A child that endsWithTest is sent SIGTERM when the test
+// process ends, however it ends.
 pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
-            const std::vector<std::string>& env, const std::vector<int>& fds)
+            const std::vector<std::string>& env, const std::vector<int>& fds, bool endsWithTest = false)
 {
     std::vector<char*> args(argv.size() + 1, nullptr);
     std::transform(argv.begin(), argv.end(), args.begin(),
@@ -85,11 +87,16 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& argv,
     // moves descriptors.
     std::vector<int> moved(fds.size());
 
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
+        // The test may have ended before the signal was asked for.
+        if (endsWithTest && (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != test)) {
+            std::_Exit(127);
+        }
         const int devNull = open("/dev/null", O_RDWR);
         // Move the wanted descriptors above the range first so that dup2 into
         // place cannot clobber one still to be moved.
@@ -249,8 +256,9 @@ XServer::XServer(int width, int height)
     // -displayfd picks a free display number and writes it on fd 3, so tests
     // running side by side never share a server.
     const std::string xvfb = which("Xvfb");
+    // A test killed outright would leave it running.
     pid_ = spawn(xvfb, {xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
-                 {-1, -1, -1, fds[1]});
+                 {-1, -1, -1, fds[1]}, true);
     close(fds[1]);
 
     std::string number;
@@ -353,17 +361,16 @@ struct XLock {
     std::filesystem::path path;
 };
 
-// This user's lock files in /tmp. One still being written, or not an X
-// server's, names no process and is left out.
-std::vector<XLock> ownXLocks()
+// The lock files in /tmp. One still being written, or not an X server's,
+// names no process and is left out.
+std::vector<XLock> xLocks()
 {
     std::vector<XLock> locks;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
         const int display = lockedDisplay(entry.path().filename().string());
         struct stat st {};
-        if (display < 0 || lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != geteuid()) {
+        if (display < 0 || lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             continue;
         }
         // The server writes its process number, right-aligned in ten places.
@@ -376,8 +383,7 @@ std::vector<XLock> ownXLocks()
     return locks;
 }
 
-} // namespace
-
+// Whether the process runs: it exists and is not a zombie.
 bool processRuns(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -392,28 +398,29 @@ bool processRuns(pid_t pid)
     return state != 'Z' && state != 'X';
 }
 
-std::vector<std::string> staleXLocks()
+} // namespace
+
+std::vector<std::string> xLocksOf(const std::vector<pid_t>& processes)
 {
-    std::vector<std::string> stale;
-    for (const XLock& lock : ownXLocks()) {
-        if (!processRuns(lock.pid)) {
-            stale.push_back(lock.path.string() + " (process " + std::to_string(lock.pid) + ")");
+    std::vector<std::string> named;
+    for (const XLock& lock : xLocks()) {
+        if (std::find(processes.begin(), processes.end(), lock.pid) != processes.end()) {
+            named.push_back(lock.path.string() + " (process " + std::to_string(lock.pid) + ")");
         }
     }
-    std::sort(stale.begin(), stale.end());
-    return stale;
+    return named;
 }
 
 void removeXFiles(const std::vector<pid_t>& processes)
 {
-    for (const XLock& lock : ownXLocks()) {
+    for (const XLock& lock : xLocks()) {
         if (std::find(processes.begin(), processes.end(), lock.pid) == processes.end() ||
             processRuns(lock.pid)) {
             continue;
         }
         const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(lock.display);
         struct stat st {};
-        if (lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid()) {
+        if (lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
             unlink(socket.c_str());
         }
         unlink(lock.path.c_str());
@@ -427,7 +434,7 @@ Program::Program(const XServer& x, const std::string& path, const std::vector<st
 }
 
 Program::Program(const std::vector<std::string>& env, const std::string& path,
-                 const std::vector<std::string>& args, const std::string& argv0)
+                 const std::vector<std::string>& args, const std::string& argv0, int input)
 {
     int out[2];
     int err[2];
@@ -436,7 +443,7 @@ Program::Program(const std::vector<std::string>& env, const std::string& path,
     }
     std::vector<std::string> argv{argv0.empty() ? path : argv0};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = spawn(path, argv, env, {-1, out[1], err[1]});
+    pid_ = spawn(path, argv, env, {input, out[1], err[1]});
     close(out[1]);
     close(err[1]);
     outFd_ = out[0];

@@ -73,13 +73,11 @@ class XServer {
 // cannot remove them, and compositors try only the first few dozen numbers
 // for their Xwayland.
 //
-// The lock files of this user's that name a process which has ended.
-std::vector<std::string> staleXLocks();
+// The lock files in /tmp that name one of these processes.
+std::vector<std::string> xLocksOf(const std::vector<pid_t>& processes);
 // Removes the lock files, and their sockets, that name one of these
 // processes, once it has ended.
 void removeXFiles(const std::vector<pid_t>& processes);
-// Whether the process runs: it exists and is not a zombie.
-bool processRuns(pid_t pid);
 
 // A process started with DISPLAY set to a server; standard output and error
 // are collected. The destructor kills it if it still runs. Its argv[0] is the
@@ -90,9 +88,9 @@ class Program {
             const std::string& argv0 = {});
     // Started with these additions to the test's environment ("NAME=value"),
     // for a server the test did not start itself: DISPLAY and what else its
-    // clients need.
+    // clients need. Its standard input is /dev/null, or the descriptor input.
     Program(const std::vector<std::string>& env, const std::string& path,
-            const std::vector<std::string>& args = {}, const std::string& argv0 = {});
+            const std::vector<std::string>& args = {}, const std::string& argv0 = {}, int input = -1);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

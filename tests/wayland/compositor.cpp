@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -247,6 +249,7 @@ Compositor::Compositor(const XServer& outer, Shell shell, int width, int height)
 
     const bool onX11 = nestedOnX11(shell_);
     try {
+        startGuard();
         switch (shell_) {
         case Shell::Mutter:
             startMutter(onX11);
@@ -315,6 +318,51 @@ void Compositor::stop()
         fs::remove_all(dir_, ec);
         dir_.clear();
     }
+    // The session has ended: nothing is left for its guard to do.
+    if (guardInput_ >= 0) {
+        close(guardInput_);
+        guardInput_ = -1;
+    }
+    if (guard_) {
+        guard_->waitExit(milliseconds(10000));
+        guard_.reset();
+    }
+}
+
+std::vector<pid_t> Compositor::end()
+{
+    stop();
+    return ended_;
+}
+
+void Compositor::startGuard()
+{
+    // Its end of the pipe closes when the test process ends, or when stop()
+    // closes it; no other process may hold it open.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    guard_ = std::make_unique<Program>(std::vector<std::string>{}, which("setsid"),
+                                       std::vector<std::string>{"sh", FLAG_VIEWER_SESSION_GUARD,
+                                                                programOf(shell_), dir_.string()},
+                                       std::string{}, fds[0]);
+    close(fds[0]);
+    guardInput_ = fds[1];
+}
+
+void Compositor::launch(const std::vector<std::string>& env, const std::vector<std::string>& args)
+{
+    // In a session of its own, so that Ctrl-C in the test's terminal reaches
+    // the test and not the compositor: the guard ends it in order then.
+    process_ = std::make_unique<Program>(env, which("setsid"), args);
+    const std::string group = std::to_string(process_->pid());
+    const std::string line = group + "\n";
+    if (write(guardInput_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        throw std::runtime_error("the session's guard has gone");
+    }
+    std::fprintf(stderr, "fvtest: %s session in %s, process group %s\n", shellName(shell_), dir_.c_str(),
+                 group.c_str());
 }
 
 void Compositor::endProcess()
@@ -339,14 +387,8 @@ void Compositor::endProcess()
     }
     ::kill(-group, SIGKILL);
     process_.reset();
-    // What a process killed above left.
-    std::vector<pid_t> pids;
-    std::transform(members.begin(), members.end(), std::back_inserter(pids), [](const Member& m) { return m.pid; });
-    const auto deadline = Clock::now() + milliseconds(2000);
-    while (std::any_of(pids.begin(), pids.end(), processRuns) && Clock::now() < deadline) {
-        pause();
-    }
-    removeXFiles(pids);
+    // What a process killed here left, the session's guard removes.
+    std::transform(members.begin(), members.end(), std::back_inserter(ended_), [](const Member& m) { return m.pid; });
 }
 
 std::string Compositor::log()
@@ -463,7 +505,7 @@ void Compositor::startMutter(bool onX11)
     } else {
         args.insert(args.end(), {"--headless", "--virtual-monitor", size, "--wayland"});
     }
-    process_ = std::make_unique<Program>(env, which("setsid"), args);
+    launch(env, args);
     // mutter says which display its Xwayland has, and keeps that server's
     // authority file in the runtime folder.
     const std::regex said("public X11 display (:[0-9]+)");
@@ -486,7 +528,7 @@ void Compositor::startMutter(bool onX11)
                 }
             }
             std::this_thread::sleep_for(milliseconds(1000));
-            process_ = std::make_unique<Program>(env, which("setsid"), args);
+            launch(env, args);
             continue;
         }
         if (!process_->running() || Clock::now() >= deadline) {
@@ -529,7 +571,7 @@ void Compositor::startKWin()
     const auto deadline = Clock::now() + startTimeout;
     std::vector<std::string> said;
     for (;;) {
-        process_ = std::make_unique<Program>(environment(outer_.name()), which("setsid"), args);
+        launch(environment(outer_.name()), args);
         said = reported(startTimeout);
         if (!said.empty() && !said.front().empty()) {
             break;
@@ -565,8 +607,7 @@ void Compositor::startSway()
     const auto deadline = Clock::now() + startTimeout;
     std::vector<std::string> said;
     for (;;) {
-        process_ =
-            std::make_unique<Program>(env, which("setsid"), asUser(which(programOf(Shell::Sway)), {"-c", config.string()}));
+        launch(env, asUser(which(programOf(Shell::Sway)), {"-c", config.string()}));
         said = reported(startTimeout);
         if (said.size() == 2 && !said[0].empty() && !said[1].empty()) {
             break;

@@ -114,6 +114,10 @@ class Compositor {
     // the request a pager or task bar sends it (_NET_CLOSE_WINDOW).
     void closeWindow(Window client);
 
+    // Ends the session, as the destructor does, and gives the processes its
+    // compositors' process groups had as they were ended.
+    std::vector<pid_t> end();
+
     // Sets Xft.dpi on the Xwayland's screen, merged into its resource
     // database, as a desktop session does for a scaled screen.
     void setXftDpi(int dpi) const;
@@ -121,6 +125,10 @@ class Compositor {
   private:
     void stop();
     void endProcess();
+    // The session's guard (session-guard.sh): it ends the compositors this
+    // session starts, through launch(), if the test process ends first.
+    void startGuard();
+    void launch(const std::vector<std::string>& env, const std::vector<std::string>& args);
     std::vector<std::string> environment(const std::string& display) const;
     void startMutter(bool onX11);
     void startKWin();
@@ -141,6 +149,9 @@ class Compositor {
     uid_t uid_;
     gid_t gid_;
     std::unique_ptr<Program> process_;
+    std::unique_ptr<Program> guard_;
+    int guardInput_ = -1; // the pipe the guard reads the compositors' process groups from
+    std::vector<pid_t> ended_; // the processes of the groups endProcess() ended
     std::vector<std::string> clientEnv_;
     std::string swaySocket_;
     Display* xwayland_ = nullptr;

@@ -52,12 +52,8 @@ class Session : public testing::TestWithParam<Shell> {
     int requestedX = 100;
     int requestedY = 100;
 
-    // The stale X lock files in /tmp before the session.
-    std::vector<std::string> staleBefore;
-
     void SetUp() override
     {
-        staleBefore = staleXLocks();
         // A compositor that is not installed skips its cases, naming it, so
         // that they are seen not to have run (./test.sh fails on it).
         const std::string program = programOf(GetParam());
@@ -89,16 +85,13 @@ class Session : public testing::TestWithParam<Shell> {
         }
         // The session, ended, leaves nothing in /tmp that would keep its
         // Xwayland's display numbers from the next session, or from another
-        // user, who cannot remove them. (A session running beside this one
-        // that leaves such files is named here too.)
+        // user, who cannot remove them.
         viewer.reset();
-        compositor.reset();
-        std::vector<std::string> left;
-        const std::vector<std::string> stale = staleXLocks();
-        std::set_difference(stale.begin(), stale.end(), staleBefore.begin(), staleBefore.end(),
-                            std::back_inserter(left));
-        EXPECT_TRUE(left.empty()) << "lock files of X servers that have ended, new in /tmp since the session began:\n  "
-                                  << testing::PrintToString(left);
+        if (compositor) {
+            const std::vector<std::string> left = xLocksOf(compositor->end());
+            EXPECT_TRUE(left.empty()) << "the ended session left lock files in /tmp:\n  "
+                                      << testing::PrintToString(left);
+        }
     }
 
     // What must be set on the compositor's Xwayland before the viewer starts.

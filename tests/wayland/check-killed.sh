@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A Wayland test stopped while its session runs leaves nothing behind:
+#
+#   check-killed.sh TEST_PROGRAM SHELL
+#
+# runs the idle case of wayland_session_test in compositor SHELL (Mutter,
+# KWin or Sway) twice, stopped once its viewer runs: by SIGKILL of the test
+# process alone (what an out-of-memory kill does), and by SIGINT to its
+# process group (Ctrl-C in its terminal). After each, within 20 s, no
+# process of the compositor's group or of the test's runs, the session's
+# folder has gone, and no lock file in /tmp names one of their processes.
+# Exits 77, naming it, where the compositor is not installed.
+set -euo pipefail
+program=$1 shell=$2
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+case $shell in
+Mutter) compositor=mutter ;;
+KWin) compositor=kwin_wayland ;;
+Sway) compositor=sway ;;
+*) fail "no compositor $shell" ;;
+esac
+command -v "$compositor" >/dev/null || { echo "skipped: no $compositor on the PATH"; exit 77; }
+command -v pgrep >/dev/null || fail "no pgrep (Debian: procps)"
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+# Polls for up to $1 seconds until the command succeeds.
+poll() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+session_line() {
+    grep -m 1 '^fvtest: .* session in .*, process group [0-9]*$' "$out"
+}
+
+viewer_runs() {
+    pgrep -g "$test_pid" -x flag-viewer >/dev/null || pgrep -g "$group" -x flag-viewer >/dev/null
+}
+
+# The lock files in /tmp that name one of these processes.
+locks_of() {
+    local lock pid
+    for lock in /tmp/.X*-lock; do
+        [ -f "$lock" ] || continue
+        pid=$(tr -dc 0-9 <"$lock" 2>/dev/null || true)
+        [[ " $* " == *" $pid "* ]] && echo "$lock"
+    done
+    return 0
+}
+
+nothing_left() {
+    ! pgrep -g "$group" >/dev/null && ! pgrep -g "$test_pid" >/dev/null && [ ! -e "$dir" ] &&
+        [ -z "$(locks_of "${members[@]}")" ]
+}
+
+for way in KILL INT; do
+    : >"$out"
+    # In a process group of its own, as a command run from a terminal is.
+    setsid "$program" --gtest_filter="Compositors/Session.SleepsWhileNothingHappens/$shell" >"$out" 2>&1 &
+    test_pid=$!
+    poll 60 session_line || { cat "$out" >&2; fail "$shell: the test started no session"; }
+    line=$(session_line)
+    group=${line##* }
+    dir=${line#* session in }
+    dir=${dir%, process group *}
+    poll 60 viewer_runs || { kill -KILL "$test_pid"; cat "$out" >&2; fail "$shell: no viewer ran in the session"; }
+    mapfile -t members < <(pgrep -g "$group"; pgrep -g "$test_pid")
+    case $way in
+    KILL) kill -KILL "$test_pid" ;;
+    INT) kill -INT -- "-$test_pid" ;;
+    esac
+    wait "$test_pid" 2>/dev/null || true
+    if ! poll 20 nothing_left; then
+        echo "$shell, stopped by SIG$way: left after 20 s:" >&2
+        ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
+        [ -e "$dir" ] && echo "the session's folder $dir" >&2
+        locks_of "${members[@]}" >&2
+        fail "$shell: a test stopped by SIG$way left its session behind"
+    fi
+    echo "$shell: stopped by SIG$way, the test left nothing"
+done

@@ -8,22 +8,11 @@ cd "$(dirname "$0")"
 # What runs of this user's that were killed left behind.
 flag_viewer_trees_clean || true
 
-# This user's X lock files in /tmp whose server has ended. Each keeps its
-# display number from every other user, who cannot remove it, and mutter and
-# sway try only the first few dozen numbers for their Xwayland. The suite
-# must leave none: a session of the tests that did would keep failing
-# another user's compositor tests.
-stale_x_locks() {
-    local lock pid state
-    for lock in /tmp/.X*-lock; do
-        [ -f "$lock" ] && [ -O "$lock" ] || continue
-        pid=$(tr -dc 0-9 <"$lock" 2>/dev/null || true)
-        [ -n "$pid" ] || continue
-        state=$(sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$pid/stat" 2>/dev/null || true)
-        case $state in '' | Z | X) echo "$lock (process $pid)" ;; esac
-    done | sort
-}
-stale_x_before=$(stale_x_locks)
+# The X servers' lock files that runs of this user's killed outright left
+# (see tests/support/x-locks.sh); the suite itself must leave none.
+. tests/support/x-locks.sh
+x_locks_clean
+stale_x_before=$(x_locks_stale)
 
 # Each stage's wall time, said as it ends, so that a slow one is easy to find.
 stage_name=
@@ -78,7 +67,21 @@ sanitized_suite() {
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLAG_VIEWER_BUILD_TESTS=ON \
         -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_SANITIZE=ON
     cmake --build "$dir" --parallel "$(nproc)"
-    ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 240
+    in_tests_env ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 240
+}
+
+# The tests' own home and temporary folder, in a tree of this run's: what
+# browsers, GTK and Mesa keep in a home (caches, crash reports, a Downloads
+# folder) and what a test stopped outright leaves in its temporary folder
+# stay out of the user's. The tree goes when this script ends; if it is
+# killed, the next run removes it.
+flag_viewer_tree_make tests_tree tests
+flag_viewer_tree_removed_on_exit "$tests_tree"
+mkdir "$tests_tree/home" "$tests_tree/tmp"
+# in_tests_env COMMAND...
+in_tests_env() {
+    env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+        HOME="$tests_tree/home" TMPDIR="$tests_tree/tmp" "$@"
 }
 
 build=${FLAG_VIEWER_TEST_BUILD:-build/test}
@@ -129,7 +132,7 @@ cmake --build "$build-clang" --parallel "$(nproc)"
 
 stage "the Linux tests"
 linux_log=$build/linux-tests.log
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.' | tee "$linux_log"
+in_tests_env ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.' | tee "$linux_log"
 # Everything these tests need was installed above (the compositors among it),
 # so a test that skipped itself, or skipped cases of a GoogleTest program it
 # ran, is a fault of this script or of the archive, not a pass. ctest keeps
@@ -154,7 +157,7 @@ fi
 # Accepted: the tests under Wine where there is no Wine, and the manifest's
 # effect where Wine stretches no program (Debian 12's Wine 8).
 windows_log=$build/windows-tests.log
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.' |
+in_tests_env ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.' |
     tee "$windows_log"
 windows_accepted=()
 [ -n "$windows_skip" ] && windows_accepted+=(windows.under_wine)
@@ -185,7 +188,7 @@ web_build=${FLAG_VIEWER_WEB_TEST_BUILD:-build/test-web}
 cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
     -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(echo "$web_site"/flag-viewer-*-web)"
 cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag-viewer-web-test-driver
-ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$'
+in_tests_env ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$'
 # --- end of the web page -----------------------------------------------------
 
 # Two more release builds, each from a fresh clone of the commit, in another
@@ -228,7 +231,7 @@ stage "what the tests left in /tmp"
 # (tests/wayland/check-killed.sh) leaves lock files for the few seconds its
 # session's guard takes to clear them.
 for _ in $(seq 30); do
-    left=$(comm -13 <(echo "$stale_x_before") <(stale_x_locks))
+    left=$(comm -13 <(echo "$stale_x_before") <(x_locks_stale))
     [ -n "$left" ] || break
     sleep 1
 done

@@ -88,14 +88,18 @@ flag_viewer_tree_unused() {
 }
 
 # flag_viewer_tree_removed_on_exit DIR: the tree is removed when this shell
-# exits, whatever ends it; a tree it cannot remove fails the exit.
+# exits, whatever ends it, with every other tree so named; a tree it cannot
+# remove fails the exit.
+flag_viewer_trees_on_exit=()
 flag_viewer_tree_removed_on_exit() {
-    # shellcheck disable=SC2064 # the folder as it is now
-    trap "flag_viewer_exit_removing $(printf %q "$1")" EXIT
+    flag_viewer_trees_on_exit+=("$1")
+    trap flag_viewer_exit_removing EXIT
 }
 flag_viewer_exit_removing() {
-    local status=$?
-    flag_viewer_tree_remove "$1" || status=1
+    local status=$? dir
+    for dir in "${flag_viewer_trees_on_exit[@]}"; do
+        flag_viewer_tree_remove "$dir" || status=1
+    done
     exit "$status"
 }
 

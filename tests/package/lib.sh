@@ -34,11 +34,12 @@ pkg_poll() {
 }
 
 # Starts Xvfb on a display number it picks itself and sets DISPLAY to it.
+# The server is sent SIGTERM when this script ends, however it ends.
 pkg_start_xvfb() {
     command -v Xvfb >/dev/null || fail "no Xvfb (Debian: xvfb)"
     local fdfile=$pkg_tmp/xvfb.display
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$pkg_tmp/xvfb.log" &
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$pkg_tmp/xvfb.log" &
     pkg_pids+=($!)
     pkg_poll 20 grep -q '[0-9]' "$fdfile" || { cat "$pkg_tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
     DISPLAY=":$(tr -dc '0-9' <"$fdfile")"

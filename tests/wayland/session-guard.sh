@@ -18,6 +18,8 @@
 # left to read it.
 set -u
 program=$1 dir=$2
+# shellcheck source=tests/support/x-locks.sh
+. "$(dirname "$0")/../support/x-locks.sh"
 exec >/dev/null 2>&1
 
 groups=
@@ -41,24 +43,12 @@ for group in $groups; do
         kill -TERM "$compositor"
         wait_for_group 50 "$group"
     fi
-    kill -TERM -- "-$group"
+    kill -TERM "-$group"
     wait_for_group 20 "$group"
-    kill -KILL -- "-$group"
+    kill -KILL "-$group"
     wait_for_group 20 "$group"
 done
 # A compositor that ended before it could be asked (its outer X server gone
-# with the test, say) left its lock files. This user's lock files that name
-# a process which has ended are stale, as X servers themselves take them.
-for lock in /tmp/.X*-lock; do
-    [ -f "$lock" ] && [ -O "$lock" ] || continue
-    pid=$(tr -dc 0-9 <"$lock")
-    [ -n "$pid" ] || continue
-    state=$(sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$pid/stat" 2>/dev/null || true)
-    case $state in '' | Z | X) ;; *) continue ;; esac
-    display=${lock#/tmp/.X}
-    display=${display%-lock}
-    socket=/tmp/.X11-unix/X$display
-    [ -S "$socket" ] && [ -O "$socket" ] && rm -f "$socket"
-    rm -f "$lock"
-done
+# with the test, say) left its lock files.
+x_locks_clean
 rm -rf "$dir"

@@ -25,8 +25,10 @@ async function startXvfb({ width = 1280, height = 1024 } = {}) {
   execFileSync(process.env.FLAG_VIEWER_XAUTH || 'xauth', ['-q', '-f', authority, 'nmerge', '-'],
     { input: entry, stdio: 'pipe' });
 
-  const server = spawn(process.env.FLAG_VIEWER_XVFB || 'Xvfb',
-    ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset', '-auth', authority],
+  // setpriv (util-linux) has the server sent SIGTERM when this process
+  // ends, however it ends: killed outright, it could not close it.
+  const server = spawn('setpriv', ['--pdeathsig', 'TERM', process.env.FLAG_VIEWER_XVFB || 'Xvfb',
+    '-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset', '-auth', authority],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let said = '';
   server.stderr.on('data', (chunk) => {

@@ -92,7 +92,8 @@ async function launch({ scale = 1, webgl = true, scheme = 'light' } = {}) {
     args.push('--no-sandbox');
   }
   const browser = await puppeteer.launch({
-    executablePath,
+    executablePath: path.join(__dirname, 'ends-with-test.sh'),
+    env: { ...process.env, FLAG_VIEWER_ENDS_WITH_TEST: executablePath },
     headless: true,
     userDataDir: profile,
     args,

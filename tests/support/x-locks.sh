@@ -1,0 +1,36 @@
+# shellcheck shell=sh
+# The lock files that X servers keep in /tmp, /tmp/.X<n>-lock, each naming
+# the process that holds display n, beside its socket /tmp/.X11-unix/X<n>:
+# sourced, never run. A server killed before it can clear up leaves both.
+# They keep the number taken for every other user, who cannot remove them,
+# and mutter and sway try only the first few dozen numbers for their
+# Xwayland. Such a lock file of this user's, naming a process that has
+# ended, is stale, as X servers themselves take it.
+
+# This user's stale lock files, one a line: "PATH (process PID)", sorted.
+x_locks_stale() {
+    for x_lock in /tmp/.X*-lock; do
+        [ -f "$x_lock" ] && [ -O "$x_lock" ] || continue
+        # The server writes the number right-aligned in ten places; one still
+        # being written names none.
+        x_pid=$(tr -dc 0-9 <"$x_lock" 2>/dev/null || true)
+        [ -n "$x_pid" ] || continue
+        # A zombie has ended too. The state follows the process's name, which
+        # is in parentheses.
+        x_state=$(sed -n 's/^.*) \(.\).*$/\1/p' "/proc/$x_pid/stat" 2>/dev/null || true)
+        case $x_state in '' | Z | X) echo "$x_lock (process $x_pid)" ;; esac
+    done | sort
+}
+
+# Removes this user's stale lock files, and their sockets.
+x_locks_clean() {
+    x_locks_stale | while read -r x_lock _; do
+        x_display=${x_lock#/tmp/.X}
+        x_display=${x_display%-lock}
+        x_socket=/tmp/.X11-unix/X$x_display
+        if [ -S "$x_socket" ] && [ -O "$x_socket" ]; then
+            rm -f "$x_socket"
+        fi
+        rm -f "$x_lock"
+    done
+}

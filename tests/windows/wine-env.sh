@@ -13,11 +13,24 @@ wine_env() {
     # entries under it: all of that stays in the build tree.
     export HOME=$dir/home
     unset XDG_CONFIG_HOME XDG_DATA_HOME
-    # Each wineserver makes a folder for its socket in the temporary folder
-    # and leaves it there when it ends: the session's own one, removed with it.
-    export TMPDIR=$dir/tmp
-    mkdir -p "$TMPDIR"
+    # Debian 13's wineserver (Wine 10) aborts whenever TMPDIR is set
+    # ("free(): invalid pointer"); each then makes its folder in /tmp
+    # (see wine_server_dir_remove).
+    unset TMPDIR
     # No desktop menu entries for the installer's shortcuts (winemenubuilder),
     # and no offer to download .NET and HTML engines when a prefix is made.
     export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+}
+
+# wine_server_dir_remove PREFIX: removes the folder that the prefix's
+# wineserver, ended, leaves in /tmp: /tmp/wine-XXXXXX, its own, holding
+# server-DEVICE-INODE, named by the prefix's device and inode in hex.
+wine_server_dir_remove() {
+    local device inode server
+    read -r device inode < <(stat -c '%d %i' "$1")
+    for server in /tmp/wine-*/"$(printf 'server-%x-%x' "$device" "$inode")"; do
+        [ -d "$server" ] && [ -O "$server" ] || continue
+        rm -rf "$server"
+        rmdir "$(dirname "$server")" 2>/dev/null || true
+    done
 }

@@ -58,6 +58,7 @@ make_template() {
     wineboot --init </dev/null >/dev/null 2>&1 || fail "wineboot could not make a prefix"
     wineserver -k || true
     wineserver -w || true
+    wine_server_dir_remove "$WINEPREFIX"
     mv "$dir/template.new" "$dir/template"
 }
 
@@ -75,6 +76,7 @@ boot_prefix() {
         echo "wine-session.sh: wineboot failed in $mode (attempt $attempt): $(tr -d '\r' <"$log")" >&2
         wineserver -k 2>/dev/null || true
         wineserver -w 2>/dev/null || true
+        wine_server_dir_remove "$WINEPREFIX"
     done
     fail "wineboot failed twice in $mode"
 }
@@ -113,11 +115,12 @@ stop() {
         # server would leave the services running.
         wineserver -k 2>/dev/null || true
         wineserver -w 2>/dev/null || true
+        wine_server_dir_remove "$WINEPREFIX"
     done
     if [ -f "$run/xvfb.pid" ]; then
         kill "$(cat "$run/xvfb.pid")" 2>/dev/null || true
     fi
-    rm -rf "$run" "$dir/tmp"
+    rm -rf "$run"
 }
 
 start() {

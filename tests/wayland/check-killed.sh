@@ -12,11 +12,9 @@
 # Exits 77, naming it, where the compositor is not installed.
 set -euo pipefail
 program=$1 shell=$2
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# fail, pkg_poll and a folder of the check's own, $pkg_tmp.
+# shellcheck source=tests/package/lib.sh
+. "$(dirname "$0")/../package/lib.sh"
 
 case $shell in
 Mutter) compositor=mutter ;;
@@ -27,18 +25,7 @@ esac
 command -v "$compositor" >/dev/null || { echo "skipped: no $compositor on the PATH"; exit 77; }
 command -v pgrep >/dev/null || fail "no pgrep (Debian: procps)"
 
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-
-# Polls for up to $1 seconds until the command succeeds.
-poll() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
+out=$pkg_tmp/out
 
 session_line() {
     grep -m 1 '^fvtest: .* session in .*, process group [0-9]*$' "$out"
@@ -69,19 +56,19 @@ for way in KILL INT; do
     # In a process group of its own, as a command run from a terminal is.
     setsid "$program" --gtest_filter="Compositors/Session.SleepsWhileNothingHappens/$shell" >"$out" 2>&1 &
     test_pid=$!
-    poll 60 session_line || { cat "$out" >&2; fail "$shell: the test started no session"; }
+    pkg_poll 60 session_line || { cat "$out" >&2; fail "$shell: the test started no session"; }
     line=$(session_line)
     group=${line##* }
     dir=${line#* session in }
     dir=${dir%, process group *}
-    poll 60 viewer_runs || { kill -KILL "$test_pid"; cat "$out" >&2; fail "$shell: no viewer ran in the session"; }
+    pkg_poll 60 viewer_runs || { kill -KILL "$test_pid"; cat "$out" >&2; fail "$shell: no viewer ran in the session"; }
     mapfile -t members < <(pgrep -g "$group"; pgrep -g "$test_pid")
     case $way in
     KILL) kill -KILL "$test_pid" ;;
     INT) kill -INT -- "-$test_pid" ;;
     esac
     wait "$test_pid" 2>/dev/null || true
-    if ! poll 20 nothing_left; then
+    if ! pkg_poll 20 nothing_left; then
         echo "$shell, stopped by SIG$way: left after 20 s:" >&2
         ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
         [ -e "$dir" ] && echo "the session's folder $dir" >&2

@@ -7,10 +7,12 @@
 # Xwayland. Such a lock file of this user's, naming a process that has
 # ended, is stale, as X servers themselves take it.
 
-# This user's stale lock files, one a line: "PATH (process PID)", sorted.
+# x_locks_stale [UID]: the stale lock files of the user UID (this user when
+# none is given), one a line: "PATH (process PID)", sorted.
 x_locks_stale() {
+    x_owner=${1:-$(id -u)}
     for x_lock in /tmp/.X*-lock; do
-        [ -f "$x_lock" ] && [ -O "$x_lock" ] || continue
+        [ -f "$x_lock" ] && [ "$(stat -c %u "$x_lock")" = "$x_owner" ] || continue
         # The server writes the number right-aligned in ten places; one still
         # being written names none.
         x_pid=$(tr -dc 0-9 <"$x_lock" 2>/dev/null || true)
@@ -22,13 +24,14 @@ x_locks_stale() {
     done | sort
 }
 
-# Removes this user's stale lock files, and their sockets.
+# x_locks_clean [UID]: removes those stale lock files, and their sockets.
 x_locks_clean() {
-    x_locks_stale | while read -r x_lock _; do
+    x_owner=${1:-$(id -u)}
+    x_locks_stale "$x_owner" | while read -r x_lock _; do
         x_display=${x_lock#/tmp/.X}
         x_display=${x_display%-lock}
         x_socket=/tmp/.X11-unix/X$x_display
-        if [ -S "$x_socket" ] && [ -O "$x_socket" ]; then
+        if [ -S "$x_socket" ] && [ "$(stat -c %u "$x_socket")" = "$x_owner" ]; then
             rm -f "$x_socket"
         fi
         rm -f "$x_lock"

@@ -344,8 +344,8 @@ void Compositor::startGuard()
         throw std::runtime_error("pipe failed");
     }
     guard_ = std::make_unique<Program>(std::vector<std::string>{}, which("setsid"),
-                                       std::vector<std::string>{"sh", FLAG_VIEWER_SESSION_GUARD,
-                                                                programOf(shell_), dir_.string()},
+                                       std::vector<std::string>{"sh", FLAG_VIEWER_SESSION_GUARD, programOf(shell_),
+                                                                dir_.string(), std::to_string(uid_)},
                                        std::string{}, fds[0]);
     close(fds[0]);
     guardInput_ = fds[1];

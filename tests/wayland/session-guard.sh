@@ -2,7 +2,7 @@
 # Ends a compositor session of the Wayland tests once the test that started
 # it has ended, however it ended (killed outright, or by Ctrl-C):
 #
-#   session-guard.sh PROGRAM DIR <PIPE
+#   session-guard.sh PROGRAM DIR UID <PIPE
 #
 # The test writes the process group of each compositor it starts on the
 # pipe, one a line, and holds the pipe open while the session runs; it
@@ -11,13 +11,14 @@
 # runs is ended the same way: the compositor PROGRAM first and alone, so
 # that it ends its Xwayland and removes that server's lock files and
 # sockets from /tmp, then the rest. Then the stale lock files and sockets
-# of this user's are removed, and the session's folder DIR.
+# of this user's and of the compositor's user UID (sway, when the tests run
+# as root, runs as nobody) are removed, and the session's folder DIR.
 #
 # Started in a session of its own, so that neither Ctrl-C nor the end of
 # the test's process group ends it too; it writes nothing, as nobody may be
 # left to read it.
 set -u
-program=$1 dir=$2
+program=$1 dir=$2 owner=$3
 # shellcheck source=tests/support/x-locks.sh
 . "$(dirname "$0")/../support/x-locks.sh"
 exec >/dev/null 2>&1
@@ -51,4 +52,5 @@ done
 # A compositor that ended before it could be asked (its outer X server gone
 # with the test, say) left its lock files.
 x_locks_clean
+[ "$owner" = "$(id -u)" ] || x_locks_clean "$owner"
 rm -rf "$dir"

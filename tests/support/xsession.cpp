@@ -356,8 +356,8 @@ int lockedDisplay(const std::string& name)
 }
 
 struct XLock {
-    int display;
-    pid_t pid; // the process the lock file names
+    int display = -1;
+    pid_t pid = 0; // the process the lock file names
     std::filesystem::path path;
 };
 

@@ -40,7 +40,7 @@ void pause()
 }
 
 struct Member {
-    pid_t pid;
+    pid_t pid = 0;
     std::string name; // the kernel's name for it, its program's first 15 characters
 };
 

@@ -332,7 +332,6 @@ void XServer::kill()
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        removeXFiles({pid_});
         pid_ = -1;
     }
 }
@@ -356,7 +355,6 @@ int lockedDisplay(const std::string& name)
 }
 
 struct XLock {
-    int display = -1;
     pid_t pid = 0; // the process the lock file names
     std::filesystem::path path;
 };
@@ -377,25 +375,10 @@ std::vector<XLock> xLocks()
         std::ifstream in(entry.path());
         long pid = 0;
         if (in >> pid && pid > 0) {
-            locks.push_back({display, static_cast<pid_t>(pid), entry.path()});
+            locks.push_back({static_cast<pid_t>(pid), entry.path()});
         }
     }
     return locks;
-}
-
-// Whether the process runs: it exists and is not a zombie.
-bool processRuns(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // The state follows the name, which is in parentheses and may hold any.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) {
-        return false;
-    }
-    const char state = stat[close + 2];
-    return state != 'Z' && state != 'X';
 }
 
 } // namespace
@@ -411,21 +394,6 @@ std::vector<std::string> xLocksOf(const std::vector<pid_t>& processes)
     return named;
 }
 
-void removeXFiles(const std::vector<pid_t>& processes)
-{
-    for (const XLock& lock : xLocks()) {
-        if (std::find(processes.begin(), processes.end(), lock.pid) == processes.end() ||
-            processRuns(lock.pid)) {
-            continue;
-        }
-        const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(lock.display);
-        struct stat st {};
-        if (lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-            unlink(socket.c_str());
-        }
-        unlink(lock.path.c_str());
-    }
-}
 
 Program::Program(const XServer& x, const std::string& path, const std::vector<std::string>& args,
                  const std::string& argv0)

@@ -75,9 +75,6 @@ class XServer {
 //
 // The lock files in /tmp that name one of these processes.
 std::vector<std::string> xLocksOf(const std::vector<pid_t>& processes);
-// Removes the lock files, and their sockets, that name one of these
-// processes, once it has ended.
-void removeXFiles(const std::vector<pid_t>& processes);
 
 // A process started with DISPLAY set to a server; standard output and error
 // are collected. The destructor kills it if it still runs. Its argv[0] is the

@@ -53,8 +53,10 @@ nothing_left() {
 
 for way in KILL INT; do
     : >"$out"
-    # In a process group of its own, as a command run from a terminal is.
-    setsid "$program" --gtest_filter="Compositors/Session.SleepsWhileNothingHappens/$shell" >"$out" 2>&1 &
+    # In a process group of its own, as a command run from a terminal is, and
+    # with Ctrl-C's signal as such a command has it: bash starts a command
+    # run in the background of a script with SIGINT ignored.
+    env --default-signal=INT setsid "$program" --gtest_filter="Compositors/Session.SleepsWhileNothingHappens/$shell" >"$out" 2>&1 &
     test_pid=$!
     pkg_poll 60 session_line || { cat "$out" >&2; fail "$shell: the test started no session"; }
     line=$(session_line)
@@ -73,6 +75,8 @@ for way in KILL INT; do
         ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
         [ -e "$dir" ] && echo "the session's folder $dir" >&2
         locks_of "${members[@]}" >&2
+        echo "what the test said:" >&2
+        cat "$out" >&2
         fail "$shell: a test stopped by SIG$way left its session behind"
     fi
     echo "$shell: stopped by SIG$way, the test left nothing"

@@ -18,6 +18,7 @@
 int main(int argc, char** argv)
 {
     noteScreenOptions(argc, argv);
+    endWithScreen();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     scale = screenScale();

@@ -1,8 +1,9 @@
 // The screen's density, as the platform reports it. The window's size and
 // place, and a drag's degrees, are in logical pixels, so that the viewer is
-// the same size on every screen and as sharp as the screen can show it.
+// the same size on every screen and as sharp as the screen can show it. And
+// what becomes of the program when its screen goes.
 //
-// Each platform's glue defines the three functions, in platform/<name>/: the
+// Each platform's glue defines the four functions, in platform/<name>/: the
 // build picks one. They hand the program a number and keep their platform's
 // calls to themselves.
 #pragma once
@@ -14,6 +15,11 @@
 // Before glutInit, which takes GLUT's options off the command line: notes
 // those that name the screen the window will open on.
 void noteScreenOptions(int argc, char** argv);
+
+// Before glutInit: where the program's display can go away under it (an X
+// server that ends, or drops its connection), the program then ends at once,
+// with a word on standard error and status 1.
+void endWithScreen();
 
 // After glutInit: the scale of the screen the window will open on, 1 when it
 // is not scaled or the platform scales the program's pixels itself.

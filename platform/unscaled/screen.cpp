@@ -7,6 +7,11 @@ void noteScreenOptions(int /*argc*/, char** /*argv*/)
 {
 }
 
+// The page and the desktop outlive the program.
+void endWithScreen()
+{
+}
+
 double screenScale()
 {
     return 1.0;

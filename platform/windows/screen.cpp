@@ -78,6 +78,11 @@ void noteScreenOptions(int /*argc*/, char** /*argv*/)
 {
 }
 
+// The desktop outlives the program: Windows ends it with the session.
+void endWithScreen()
+{
+}
+
 double screenScale()
 {
     // The window's frame goes at (100, 100) logical pixels, on the monitor

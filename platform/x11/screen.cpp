@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -31,6 +33,17 @@ double scaleOf(std::string_view dpi)
     return scaleOfDpi(value);
 }
 
+// The connection to the X server is lost. Xlib's own handler calls exit(), and
+// GLUT's clean-up at exit then calls into GLX, which may still hold its lock
+// from the call that failed (a server gone while the window is being made):
+// the program would wait on that lock for good. With the server gone there is
+// nothing left to clear up, so the program ends here.
+[[noreturn]] int displayLost(Display* dpy)
+{
+    std::fprintf(stderr, "flag-viewer: lost the connection to the X server %s\n", DisplayString(dpy));
+    std::_Exit(1);
+}
+
 } // namespace
 
 void noteScreenOptions(int argc, char** argv)
@@ -46,6 +59,11 @@ void noteScreenOptions(int argc, char** argv)
             ++i;
         }
     }
+}
+
+void endWithScreen()
+{
+    XSetIOErrorHandler(displayLost);
 }
 
 double screenScale()

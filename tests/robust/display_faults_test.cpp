@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace fvtest {
 namespace {
@@ -67,13 +70,14 @@ Ending awaitEnd(Program& viewer, long ticksAtFault, milliseconds deadline)
 }
 
 // Ended by itself within the deadline, with a failure status and not by a
-// signal, after the libraries' report of the lost connection (whose words are
-// theirs, not the program's).
+// signal, after saying on standard error that the connection was lost.
 void expectCleanFailureExit(const Ending& e, Program& viewer)
 {
     ASSERT_TRUE(e.status.has_value()) << "still running " << e.took.count() << " ms after the fault";
     const std::string err = viewer.stderrText();
-    EXPECT_NE(err, "") << "ended without a report on standard error";
+    EXPECT_NE(err.find("flag-viewer: lost the connection to the X server"), std::string::npos)
+        << "ended without saying why; standard error:\n"
+        << err;
     EXPECT_TRUE(WIFEXITED(*e.status)) << "ended by signal " << WTERMSIG(*e.status);
     if (WIFEXITED(*e.status)) {
         EXPECT_NE(WEXITSTATUS(*e.status), 0);
@@ -110,6 +114,33 @@ TEST(DisplayFault, ConnectionKilledByTheServerEndsTheViewerPromptly)
     const Ending e = awaitEnd(viewer, ticks, promptly);
     expectCleanFailureExit(e, viewer);
 }
+
+// The connection lost inside a GLX call, which fails holding the GL driver's
+// locks: as the window is made (its context bound), and as its first frame is
+// shown (tests/robust/lose_display.cpp cuts it). Nothing of the program's
+// runs in between, so the viewer ends as promptly as from its event loop.
+class DisplayLostInGlx : public testing::TestWithParam<const char*> {};
+
+TEST_P(DisplayLostInGlx, EndsTheViewerPromptly)
+{
+    XServer x;
+    std::vector<std::string> env{"DISPLAY=" + x.name(), "LD_PRELOAD=" FLAG_VIEWER_LOSE_DISPLAY,
+                                 std::string("FLAG_VIEWER_LOSE_DISPLAY_AT=") + GetParam()};
+    // AddressSanitizer's runtime must come first among the libraries; with
+    // one preloaded before it, a sanitized viewer is told not to mind.
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+        env.push_back(std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
+    }
+    Program viewer(env, viewerPath());
+    const Ending e = awaitEnd(viewer, viewer.cpuTicks(), promptly);
+    EXPECT_NE(viewer.stderrText().find("fvtest: the connection to the X server cut at"), std::string::npos)
+        << "the viewer made no such call to cut the connection at:\n"
+        << viewer.stderrText();
+    expectCleanFailureExit(e, viewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayFault, DisplayLostInGlx, testing::Values("bind", "swap"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // Sizes from one extreme to the other in quick succession, without waiting for
 // a frame in between; the screen is large enough for the largest.

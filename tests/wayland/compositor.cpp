@@ -445,6 +445,32 @@ fs::path Compositor::reporter(bool stays) const
     return script;
 }
 
+fs::path Compositor::busConfig() const
+{
+    // The system's session bus, but listening in the session's folder: its
+    // default, a socket in /tmp, stays there when the bus is ended before it
+    // can remove it, and the session's folder goes with the session.
+    fs::path config = dir_ / "bus.conf";
+    std::ofstream out(config);
+    out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <keep_umask/>\n"
+           "  <listen>unix:dir="
+        << dir_.string()
+        << "</listen>\n"
+           "  <auth>EXTERNAL</auth>\n"
+           "  <standard_session_servicedirs/>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
+    return config;
+}
+
 std::vector<std::string> Compositor::reported(milliseconds timeout)
 {
     const fs::path file = dir_ / "report.out";
@@ -497,7 +523,8 @@ void Compositor::startMutter(bool onX11)
     // GSettings in memory: mutter's settings are its defaults, and none is saved.
     env.emplace_back("GSETTINGS_BACKEND=memory");
     const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
-    std::vector<std::string> args{"dbus-run-session", "--", programOf(Shell::Mutter)};
+    std::vector<std::string> args{"dbus-run-session", "--config-file=" + busConfig().string(), "--",
+                                  programOf(Shell::Mutter)};
     if (onX11) {
         // The nested output's size.
         env.push_back("MUTTER_DEBUG_DUMMY_MODE_SPECS=" + size);
@@ -557,6 +584,7 @@ void Compositor::startKWin()
     const fs::path kwin = dir_ / programOf(Shell::KWin);
     fs::copy_file(which(programOf(Shell::KWin)), kwin);
     const std::vector<std::string> args{"dbus-run-session",
+                                        "--config-file=" + busConfig().string(),
                                         "--",
                                         kwin.string(),
                                         "--x11-display",

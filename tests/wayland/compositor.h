@@ -138,6 +138,8 @@ class Compositor {
     // What the session's reporter (see reporter()) wrote, once it has.
     std::vector<std::string> reported(milliseconds timeout);
     std::filesystem::path reporter(bool stays) const;
+    // The configuration of the session's D-Bus (dbus-run-session --config-file).
+    std::filesystem::path busConfig() const;
     std::vector<std::string> asUser(const std::string& path, const std::vector<std::string>& args) const;
 
     const XServer& outer_;

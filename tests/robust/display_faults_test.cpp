@@ -117,8 +117,8 @@ TEST(DisplayFault, ConnectionKilledByTheServerEndsTheViewerPromptly)
 
 // The connection lost inside a GLX call, which fails holding the GL driver's
 // locks: as the window is made (its context bound), and as its first frame is
-// shown (tests/robust/lose_display.cpp cuts it). Nothing of the program's
-// runs in between, so the viewer ends as promptly as from its event loop.
+// shown (tests/robust/lose_display.cpp cuts it). The viewer must end as
+// promptly as when its server goes while it waits for events.
 class DisplayLostInGlx : public testing::TestWithParam<const char*> {};
 
 TEST_P(DisplayLostInGlx, EndsTheViewerPromptly)

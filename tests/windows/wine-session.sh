@@ -48,6 +48,15 @@ start_wineserver() {
     wineserver -p </dev/null >/dev/null 2>&1
 }
 
+# Ends the prefix's server and every process of the prefix (a plain kill of
+# the server would leave the services running), and removes the server's
+# folder in /tmp.
+stop_wineserver() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wine_server_dir_remove "$WINEPREFIX"
+}
+
 # A prefix, made by wineboot; kept whole or not at all.
 make_template() {
     rm -rf "$dir/template" "$dir/template.new"
@@ -56,9 +65,7 @@ make_template() {
     mkdir -p "$WINEPREFIX"
     start_wineserver
     wineboot --init </dev/null >/dev/null 2>&1 || fail "wineboot could not make a prefix"
-    wineserver -k || true
-    wineserver -w || true
-    wine_server_dir_remove "$WINEPREFIX"
+    stop_wineserver
     mv "$dir/template.new" "$dir/template"
 }
 
@@ -74,9 +81,7 @@ boot_prefix() {
             return 0
         fi
         echo "wine-session.sh: wineboot failed in $mode (attempt $attempt): $(tr -d '\r' <"$log")" >&2
-        wineserver -k 2>/dev/null || true
-        wineserver -w 2>/dev/null || true
-        wine_server_dir_remove "$WINEPREFIX"
+        stop_wineserver
     done
     fail "wineboot failed twice in $mode"
 }
@@ -111,11 +116,7 @@ stop() {
     for mode in "${modes[@]}"; do
         [ -d "$run/$mode" ] || continue
         wine_env "$dir" "$mode"
-        # Ends the server and every process of the prefix; a plain kill of the
-        # server would leave the services running.
-        wineserver -k 2>/dev/null || true
-        wineserver -w 2>/dev/null || true
-        wine_server_dir_remove "$WINEPREFIX"
+        stop_wineserver
     done
     if [ -f "$run/xvfb.pid" ]; then
         kill "$(cat "$run/xvfb.pid")" 2>/dev/null || true

@@ -7,15 +7,28 @@
 # Xwayland. Such a lock file of this user's, naming a process that has
 # ended, is stale, as X servers themselves take it.
 
+# x_lock_pid FILE: the process a lock file names. The server writes the
+# number right-aligned in ten places; one still being written names none.
+x_lock_pid() {
+    tr -dc 0-9 <"$1" 2>/dev/null || true
+}
+
+# x_locks_of PID...: the lock files that name one of these processes, one a
+# line, whoever owns them.
+x_locks_of() {
+    for x_lock in /tmp/.X*-lock; do
+        [ -f "$x_lock" ] || continue
+        case " $* " in *" $(x_lock_pid "$x_lock") "*) echo "$x_lock" ;; esac
+    done
+}
+
 # x_locks_stale [UID]: the stale lock files of the user UID (this user when
 # none is given), one a line: "PATH (process PID)", sorted.
 x_locks_stale() {
     x_owner=${1:-$(id -u)}
     for x_lock in /tmp/.X*-lock; do
         [ -f "$x_lock" ] && [ "$(stat -c %u "$x_lock")" = "$x_owner" ] || continue
-        # The server writes the number right-aligned in ten places; one still
-        # being written names none.
-        x_pid=$(tr -dc 0-9 <"$x_lock" 2>/dev/null || true)
+        x_pid=$(x_lock_pid "$x_lock")
         [ -n "$x_pid" ] || continue
         # A zombie has ended too. The state follows the process's name, which
         # is in parentheses.

@@ -15,6 +15,9 @@ program=$1 shell=$2
 # fail, pkg_poll and a folder of the check's own, $pkg_tmp.
 # shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/../package/lib.sh"
+# x_locks_of: the lock files in /tmp that name given processes.
+# shellcheck source=tests/support/x-locks.sh
+. "$(dirname "$0")/../support/x-locks.sh"
 
 case $shell in
 Mutter) compositor=mutter ;;
@@ -35,20 +38,9 @@ viewer_runs() {
     pgrep -g "$test_pid" -x flag-viewer >/dev/null || pgrep -g "$group" -x flag-viewer >/dev/null
 }
 
-# The lock files in /tmp that name one of these processes.
-locks_of() {
-    local lock pid
-    for lock in /tmp/.X*-lock; do
-        [ -f "$lock" ] || continue
-        pid=$(tr -dc 0-9 <"$lock" 2>/dev/null || true)
-        [[ " $* " == *" $pid "* ]] && echo "$lock"
-    done
-    return 0
-}
-
 nothing_left() {
     ! pgrep -g "$group" >/dev/null && ! pgrep -g "$test_pid" >/dev/null && [ ! -e "$dir" ] &&
-        [ -z "$(locks_of "${members[@]}")" ]
+        [ -z "$(x_locks_of "${members[@]}")" ]
 }
 
 for way in KILL INT; do
@@ -74,7 +66,7 @@ for way in KILL INT; do
         echo "$shell, stopped by SIG$way: left after 20 s:" >&2
         ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
         [ -e "$dir" ] && echo "the session's folder $dir" >&2
-        locks_of "${members[@]}" >&2
+        x_locks_of "${members[@]}" >&2
         echo "what the test said:" >&2
         cat "$out" >&2
         fail "$shell: a test stopped by SIG$way left its session behind"

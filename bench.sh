@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Benchmarks the viewer beside a baseline GLUT program that draws one quad,
 # and prints a table of median, min and max for both and their ratio; the
 # last rows weigh and time both compiled to web pages (./build.sh web).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing and builds the viewer for one of its platforms.
 #
 #   ./build.sh            the desktop program, in build/desktop (as run.sh does)

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and opens the viewer on your display.
 #
 #   ./run.sh [GLUT options]   the desktop program

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and runs every test. The tests start X
 # servers of their own and never touch the user's display.
 set -euo pipefail

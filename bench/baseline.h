@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The benchmarks' baseline: the least a GLUT program that draws can cost on
 // this stack. It opens the same kind of window as the viewer and turns under
 // input through the viewer's own input handlers, but each frame clears and

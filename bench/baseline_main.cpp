@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // flag-viewer-baseline: the viewer's start-up (at the screen's scale, as the
 // viewer's), event wiring and input handlers around a frame of one quad, for
 // the benchmarks to compare the viewer with.

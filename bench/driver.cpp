@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Measures the viewer and the baseline from outside, as a user's desktop would
 // see them: each on a private Xvfb of the same size, input through XTest, and
 // pictures read back from the window. Runs are interleaved, the order turned

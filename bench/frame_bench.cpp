@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The cost of one frame, in-process, in real GLUT windows: the viewer's
 // display handler and a glFinish, against the baseline's, at window sizes
 // from the viewer's own 300 x 266 up to 2048 x 2048.

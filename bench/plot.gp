@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The benchmarks' plot, from the data files bench.sh leaves in its results:
 #   gnuplot -e "dir='RESULTS'; out='FILE.png'" bench/plot.gp
 # frames.dat: pixels, then median, min and max of the viewer and the baseline

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The benchmarks' table: one row per measurement, the viewer's samples beside
 // the baseline's, as a Markdown table that the performance notes can take
 // unchanged.

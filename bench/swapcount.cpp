@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Counts the frames a GLUT program presents, from outside its code: preloaded
 // (LD_PRELOAD), it stands in front of libGL's glXSwapBuffers and adds one to a
 // counter in the file named by FLAG_VIEWER_SWAP_COUNTER, which the benchmark

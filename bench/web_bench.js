@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Weighs the viewer's web page beside the baseline's, compiled the same way,
 // and times each from navigation to its first correct frame in each of the
 // web tests' browser engines, with software WebGL: headless Chromium, Firefox

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The hardening a Debian package gets from dpkg-buildflags: position-independent
 # executables, the stack protector, _FORTIFY_SOURCE, and full RELRO with
 # immediate binding. It is part of every build, not only the packaged one, so

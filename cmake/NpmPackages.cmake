@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # npm's packages for the build, exactly as a folder's package-lock.json has
 # them, installed with `npm ci` into the build tree.
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the tree it has installed for one
 # package, before it archives it, with CPackConfig.cmake's variables: the
 # tree's modes are made the same whoever builds it, and the .deb gets its

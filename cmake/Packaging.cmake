@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # What makes flag-viewer a desktop program once installed: the menu entry, the
 # icons, the AppStream metainfo and the man page; and CPack's settings for a
 # Debian package of that install tree (cpack -G DEB in the build folder).

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # What keeps a build's bytes from depending on where it was made: the objects
 # of the builds that are shipped (Release, MinSizeRel) name their sources by
 # their path in the project, src/main.cpp, and the folder they were compiled

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # -DFLAG_VIEWER_SANITIZE=ON builds the viewer and its core library with
 # AddressSanitizer and UndefinedBehaviorSanitizer (flag_viewer_sanitize on each
 # of them), and runs every test, and the viewer each end-to-end test starts,

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # What flag-viewer.exe needs that a Linux build does not: a GUI-subsystem exe
 # with its icon and version information as resources, and the link a static
 # freeglut asks for. The same src/ builds unchanged. Included for Windows

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # CPack's settings for Windows: an NSIS installer (makensis; Debian: nsis) and
 # a portable zip of the same files, flag-viewer-<version>-win64.exe and .zip.
 # The installer puts the viewer under Program Files, adds a Start-menu

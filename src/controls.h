@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Rotation controls: GLUT input handlers that turn the flag.
 //
 //   drag with any button   one degree per logical pixel: right turns about Y,

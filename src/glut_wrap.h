@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // One place that knows where the platform keeps the GLUT header.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // flag-viewer: shows a stylised national flag (a red field, a dark-blue
 // upper-left quarter and a white sun of twelve rays) and lets the user turn it
 // in three dimensions.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The flag scene: geometry, set-up, the frame and the projection.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The screen's density, as the platform reports it. The window's size and
 // place, and a drag's degrees, are in logical pixels, so that the viewer is
 // the same size on every screen and as sharp as the screen can show it. And

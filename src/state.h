@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The viewer's state: every variable the handlers share, defined once here.
 //
 // GLUT calls the handlers one at a time on the one thread, so nothing here is

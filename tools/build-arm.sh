@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds the viewer's Debian packages for arm64 and armhf with Debian's
 # cross toolchains and each architecture's own libraries, installed beside the
 # system's (multiarch):

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing and builds every artifact of a release, named by
 # the project's version, into build/release:
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing and builds the viewer as a static web page with
 # Debian's emscripten: build/web/index.html, index.js and index.wasm. The page
 # fetches nothing from anywhere else, so it works offline and any static web

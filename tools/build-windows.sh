@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing and cross-builds the viewer for 64-bit Windows with
 # MinGW-w64. Leaves in build/windows (or $FLAG_VIEWER_WINDOWS_BUILD):
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian packages a task needs, when they are missing.
 # Sourced by run.sh and test.sh: flag_viewer_need PACKAGE...
 # On a machine without apt it lists what is needed and goes on, so that a

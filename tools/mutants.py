@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 """Puts one fault at a time into a copy of the program and runs the picture and
 behaviour tests against it: every fault must fail at least one of them.
 

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Runs a command of the project's in a fresh, minimal Debian system (what
 # mmdebstrap's `--variant=apt` makes, with git and the machine's certificate
 # authorities added), on a fresh clone of this checkout's commit. The system

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Takes the README's pictures of the real viewer: starts it on a private X
 // server, waits for the face-on flag, then drags it round as a user would and
 // waits for the turned flag. Each picture is checked against the flag's

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Makes the README's pictures from the real viewer on a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."

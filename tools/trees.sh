@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Temporary trees that a run owns (a Debian system, a release's clones), and
 # the namespaces its Debian systems run in. Sourced by the scripts that make
 # them: flag_viewer_tree_make, flag_viewer_tree_removed_on_exit,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Takes the README's picture of the web page: the page in headless Chromium,
 // once its canvas shows the flag face-on as the flag's geometry says it
 // should, so a picture of a broken build is never kept.

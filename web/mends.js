@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Mends for the gaps the viewer meets in emscripten's GLUT and in its
 // emulation of OpenGL 1.x immediate mode, linked with --js-library. Debian's
 // emscripten 3.1.6, 3.1.69 and 6.0.5 are known here; each mend is linked only

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The page's own script, beside emscripten's loader: the canvas that is the
 // viewer's window, the focus that takes its keys, the message where there is
 // no WebGL, and the service worker that keeps the page for offline visits.

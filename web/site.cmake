@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Completes a web page's site once emscripten has written its page, script and
 # module: copies the page's own files beside them and writes the service
 # worker, versioned by everything it keeps, so that any change to any file

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # What every cross-build to another Debian architecture shares, included by
 # its toolchain file once that has set flag_viewer_triplet (the GNU triplet,
 # aarch64-linux-gnu say). The target's libraries are installed beside the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds the viewer for 64-bit Arm Linux (Debian arm64: Raspberry Pi 3
 # and later running a 64-bit system, Arm laptops) with Debian's cross
 # toolchain and arm64 libraries installed beside the build machine's

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds the viewer for 32-bit Arm Linux, Debian's armhf: ARMv7 with
 # hardware floating point (Raspberry Pi 2 and later running a 32-bit system),
 # with Debian's cross toolchain and armhf libraries installed beside the build

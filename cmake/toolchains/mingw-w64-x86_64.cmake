@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Cross-builds the viewer for 64-bit Windows with MinGW-w64's GCC (Debian:
 # g++-mingw-w64-x86-64-win32, binutils-mingw-w64-x86-64):
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Writes the viewer's icon as SVG: the flag face-on, drawn from the same
 // geometry and colours the viewer draws with, so that a change to the flag
 // shows in the icon too.

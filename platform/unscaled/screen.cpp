@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The screen's scale where the platform scales the program's pixels itself:
 // the web page, whose canvas is sized in CSS pixels with a drawing buffer at
 // the screen's density (web/), and macOS, whose GLUT works in points.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The screen's scale on Windows: the monitor's DPI / 96. The exe's manifest
 // declares it aware of each monitor's DPI (per-monitor v2), so Windows neither
 // stretches its picture as a bitmap nor lies to it about sizes, and it gets

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The screen's scale on X11: Xft.dpi / 96, from the X server's resource
 // database (the root window's RESOURCE_MANAGER property), where GNOME, KDE,
 // Xfce and xrdb put the density the user chose for the screen. KWin's Xwayland

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The release's Arm packages on this machine: each unpacked, checked as the
 # native package is, and its viewer driven by the window and controls tests,
 # run by qemu-user with its own architecture's libraries and Mesa (llvmpipe).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # That an emulated viewer is the package's own binary for its architecture,
 # run by that architecture's emulator on its baseline processor:
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The Arm packages' tests (labels arm64 and armhf), run in the packages' own
 # Debian system, whose dpkg has those architectures (tools/on-debian.sh
 # --architectures arm64,armhf, as test.sh runs it):

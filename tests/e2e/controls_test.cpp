@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer on its own X server, turned with a mouse and keyboard driven
 // through XTest: drags with each button, the arrow keys tapped and held, the
 // space bar, keys that must change nothing, and resizes. What cannot be seen

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer on screens of high density. On X11 the desktop says the
 // screen's density with Xft.dpi in the screen's X resources, which the tests
 // set on their own server; under Wine (FLAG_VIEWER_BIN starting the Windows

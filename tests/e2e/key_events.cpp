@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 #include <X11/Xlib.h>
 // Xlib first: the harness header declares its types without it.
 #include "key_events.h"

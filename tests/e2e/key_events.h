@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The server's key auto-repeat, and the key presses a window is sent, seen
 // from the test's own connection. The server sends a window's key events to
 // every client that selects them, so the test sees exactly what the viewer

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer on its own X server: the window it opens, what its first
 // frame shows, how it treats GLUT's command line, and how it ends.
 #include "flag_model.h"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # One check of the Debian package that make-deb.sh made, without installing it
 # on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [TEST]
 # (TEST: the GoogleTest executable the e2e, hidpi and wayland checks run on the

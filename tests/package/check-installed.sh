@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # One check of an installed tree, with the validator a distribution uses for
 # that kind of file: check-installed.sh CHECK PREFIX APP_ID COMPILER ICON_SIZE...
 # PREFIX is the staged /usr.

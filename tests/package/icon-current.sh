@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The committed icon is what the drawing program makes from the viewer's
 # geometry now: icon-current.sh DRAW_ICON COMMITTED_SVG
 # shellcheck source=tests/package/lib.sh

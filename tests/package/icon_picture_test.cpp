@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The PNG icons, as rsvg-convert draws them from the SVG, show the flag
 // face-on: each pixel judged against the flag's geometry, piglit-style.
 #include "flag_model.h"

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # shellcheck shell=bash
 # Shared by the package checks: sourced, never run.
 

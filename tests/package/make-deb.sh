@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Makes the Debian package from a build, into a folder of its own:
 # make-deb.sh BUILD OUT
 # shellcheck source=tests/package/lib.sh

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Installs the build into a staging folder laid out as under /usr, the way the
 # package installs it: stage.sh BUILD STAGE
 # shellcheck source=tests/package/lib.sh

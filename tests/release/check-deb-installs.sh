@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Each Debian package installed as a user installs it, on a system that has
 # none of its dependencies yet (a fresh minimal Debian: tools/on-debian.sh),
 # and the viewer it installs driven by the end-to-end window and controls

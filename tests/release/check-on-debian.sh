@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The release as people elsewhere meet it, each step in a fresh, minimal
 # Debian of its own (tools/on-debian.sh):
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Two release builds (./build.sh release) of the checkout's commit, each in a
 # fresh clone of its own, must give the same bytes:
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 // Xlib first: the header below declares its types without it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // What the current GLUT window shows on the X server, read back through X
 // rather than GL, so that the check sees the frame that was presented.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The flag scene drawn in a real GLUT window on a private X server, with the
 // view set directly in the program state, read back from the window and
 // judged against the flag's geometry.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer started with malformed and generated command lines. The
 // command line is GLUT's to read; the program promises only that it is never
 // ended by a signal and never hangs, that a line GLUT takes gives its own

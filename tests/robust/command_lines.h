@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Command lines for the viewer's robustness tests: random ones from a fixed
 // seed, which never name a display the tests could reach other than their own
 // private server, and the means to write one before that server runs.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer when its display fails under it: the X server dies, the
 // server drops the viewer's connection, or the window is resized through a
 // storm of sizes.

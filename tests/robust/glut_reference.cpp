@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // A bare GLUT program that starts up as the viewer does: the same calls with
 // the same values, in the same order, up to the event loop, and a frame that
 // only clears the window. Run with a command line and the viewer's name as

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer under floods of input sent through XTest as fast as it
 // goes: the angles come out exact, and the window is still responsive after.
 #include "flag_model.h"

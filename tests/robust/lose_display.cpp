@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Preloaded into the viewer: its connection to the X server is cut as it
 // makes its first GLX call of one kind, as when the server goes while the
 // window is being made or a frame is being shown. FLAG_VIEWER_LOSE_DISPLAY_AT

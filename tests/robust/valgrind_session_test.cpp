@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer under Valgrind's memcheck through a whole session: start-up,
 // drags with two buttons, arrow keys, other keys, a resize, space, and the
 // close button. Memcheck finds no error in it.

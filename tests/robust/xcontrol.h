@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // What the robustness tests do to the X server directly through Xlib: faults
 // caused on purpose, and server settings. Kept apart from the tests because
 // Xlib's header, which this needs, clashes with the test framework's macros.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // What the flag should look like, worked out from its geometry alone: map a
 // pixel's centre back through the viewport, the orthographic volume and the two
 // rotations onto the flag plane, and say which part of the flag is there.

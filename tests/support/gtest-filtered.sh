@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Runs a GoogleTest program on the tests a filter names, and fails unless it
 # ran every one of them:
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // An RGB picture, top row first, as read back from a window.
 #pragma once
 

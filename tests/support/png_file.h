@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Pictures kept as PNG files: the icons the build draws, and screenshots of
 // the web page.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The wait before a program's idleness is measured. For GoogleTest tests.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // What a viewer that has just started must show, whatever GLUT's command line
 // said: its window at (100, 100) with a 300 x 266 client area, and the flag
 // face-on. For GoogleTest tests.

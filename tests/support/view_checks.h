@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Whether a window shows the flag at given angles, for GoogleTest end-to-end
 // tests: polled until it does, and pinned to the degree where the window is
 // large enough to tell neighbouring angles apart. The picture is read by a

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # shellcheck shell=sh
 # The lock files that X servers keep in /tmp, /tmp/.X<n>-lock, each naming
 # the process that holds display n, beside its socket /tmp/.X11-unix/X<n>:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Test support: a private X server, the program under test on it, its window's
 // pixels, and input sent through XTest as a real mouse and keyboard would.
 //

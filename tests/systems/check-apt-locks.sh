@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # A second apt run waits for the first: with each of apt's locks held by
 # another process for a while, tools/deps.sh's flag_viewer_need waits, says
 # what it waits for, then installs:

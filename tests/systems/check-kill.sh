@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # A run of tools/on-debian.sh stopped by a signal leaves nothing mounted and
 # nothing running, however far it had got. Killed outright (SIGKILL of its
 # whole process group, as an out-of-memory kill, a CI time limit or kill -9

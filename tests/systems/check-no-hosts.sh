@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # tools/on-debian.sh on a host whose /etc/hosts and /etc/resolv.conf are
 # missing (as in a minimal Debian, which mmdebstrap makes without them) or
 # are links (as systemd-resolved makes resolv.conf): the system it makes

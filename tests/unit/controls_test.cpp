@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The rotation controls, and the reshape handler's bookkeeping, driven
 // directly against the program state.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The flag's fixed data: exact float values, where the rays sit, and the
 // winding of every primitive.
 #include "scene.h"

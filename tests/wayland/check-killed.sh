@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # A Wayland test stopped while its session runs leaves nothing behind:
 #
 #   check-killed.sh TEST_PROGRAM SHELL

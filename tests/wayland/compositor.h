@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // A Wayland compositor nested on a test's own XServer, as a window of it, with
 // an Xwayland of its own for X clients such as the viewer.
 //

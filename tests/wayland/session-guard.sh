@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Ends a compositor session of the Wayland tests once the test that started
 # it has ended, however it ended (killed outright, or by Ctrl-C):
 #

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The real viewer in three Wayland compositors, GNOME's mutter, KDE's KWin and
 // sway, each nested on the test's own Xvfb (or headless, where the compositor
 // can no longer be nested: see compositor.h). The viewer is an X client of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The page for everyone: axe-core finds nothing to report, best-practice
 // rules included; the canvas is an image named for what it shows and how to
 // turn it; and Tab brings the keyboard to it, with a ring that says so drawn

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The WebGL context taken away and given back, as browsers do when their GPU
 // process restarts and phones do to background tabs (WEBGL_lose_context): no
 // frame and no error while it is away, and the same flag at the same angles

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The page in a browser set to the dark scheme: a dark page round the
 // viewer, axe-core finding nothing (contrast included), the edges, the grip
 // and the focus rings standing out from what they are drawn on, and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Screens of every density, in the engines whose device scale a test can set
 // (deviceScale): the canvas stays 300 x 266 CSS
 // pixels, its drawing buffer is that times devicePixelRatio and the picture is

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Dragging: one degree per pixel with any button, a second button that
 // re-anchors the drag and whose release ends it, and space during a drag.
 'use strict';

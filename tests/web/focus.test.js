@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The canvas after the page has lost the focus and got it back: by another
 // tab in front of it, or by a click outside the canvas.
 'use strict';

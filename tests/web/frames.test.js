@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Frames on demand: a burst of motion ends on the exact final picture, each
 // frame drawn in an animation-frame callback of its own however fast the
 // moves come, and an idle page does nothing.

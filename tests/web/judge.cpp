@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Judges one picture of the web page's canvas by the same geometric account of
 // the flag as every other picture test: each pixel far enough from an edge
 // must have its region's colour.

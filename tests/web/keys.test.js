@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The keyboard: one degree per arrow press or auto-repeat, angles that are
 // never wrapped, and keys that only redraw.
 'use strict';

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Put into the page ahead of its own scripts by the tests' server: the
 // browser as one without the Fullscreen API (an older one, or an embedding
 // that gives none), whatever the engine under test has.

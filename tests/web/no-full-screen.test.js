@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Where the page gets no full screen: a browser without the Fullscreen API,
 // and a page of another origin that holds the viewer in a frame without
 // allow="fullscreen", where the API is there but full screen is refused. In

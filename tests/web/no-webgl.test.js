@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // A browser with no WebGL to give (turned off in its settings, or no GL
 // driver): a message stands where the canvas would be, says what is missing
 // and what the visitor can do, and nothing fails on the page.

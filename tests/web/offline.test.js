@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The page without a network: after one visit its service worker keeps the
 // site, so that a reload with the site's server gone draws the flag and takes
 // input, with every file of the site from the worker; and a new build

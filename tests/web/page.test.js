@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The page itself: its first frame, its title, a canvas shown at 1:1, the
 // focus, one line of text below the window's title, and keys that turn the flag without scrolling.
 'use strict';

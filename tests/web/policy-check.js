@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Put into the viewer's page by the policy's test, as a file of the page's
 // origin: tries what the page's Content-Security-Policy must refuse, an
 // inline script and eval, and notes what ran in window.flagViewerPolicy.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The page's Content-Security-Policy: it lets the page load only its own
 // files, scripts only from files (with 'wasm-unsafe-eval' for the module), and
 // it is in force: an inline script and eval are refused, in every engine.

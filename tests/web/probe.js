@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Put into the viewer's page by the tests' server, before any of the page's
 // own scripts: counts the animation-frame callbacks run and the frames drawn
 // (each frame starts with glClear, which is WebGL's clear), without changing

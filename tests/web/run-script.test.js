@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // ./run.sh --web, with no display: it builds the page and serves it on the
 // loopback at the address it prints, with the types a browser needs.
 'use strict';

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The tests' own static server for the page: node:http on a free port of the
 // loopback, each file read afresh from disk on each request (the page may be
 // rebuilt between tests), and the HTML page given the tests' probe

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The site as a whole: what a first visit loads, weighed gzipped, and the web
 // app manifest with its icons, and as the browser reads them where its driver
 // can ask (Chromium's Page.getAppManifest and Page.getInstallabilityErrors),

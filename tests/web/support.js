@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The web tests' harness: the page served on the loopback by the tests' own
 // server (server.js, which gives the page the probe that counts its frames
 // and keeps its problems), a fresh browser per test file, input only through

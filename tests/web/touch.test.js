@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Touch, in the engines whose touches a test can send (touch), on a phone's
 // screen of 390 x 844 CSS pixels at device scale 3: where the engine emulates
 // a phone (Chromium), its phone emulation, with a phone's layout and touch

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Turned views, each reached by a drag and judged whole: the back of the flag,
 // the flag upside down, edge-on, more than a full turn, and the shear that
 // both angles together give.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // The viewer as a window on the page: centred under its title at every
 // width, with an edge round the picture and nothing running off sideways;
 // resized by its grip with the mouse, a finger or the keys, from its least

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // A private X server for a headed browser: Xvfb on a display number it picks
 // itself (-displayfd), so that test files running side by side never share
 // one and none ever uses the user's own display, and with a cookie of its own

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Checks of the cross-built flag-viewer.exe and of what is made from it, the
 # Wine ones in the tests' Wine session (wine-session.sh):
 #

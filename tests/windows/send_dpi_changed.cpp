@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Tells the viewer's window that its monitor's density has changed, as
 // Windows does when the window moves to a monitor of another DPI or the user
 // changes the scale: WM_DPICHANGED with the new DPI and a rectangle for the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # shellcheck shell=bash
 # The environment of every Wine process the Windows tests start: sourced, never
 # run. wine_env DIR MODE: the prefix DIR/run/MODE, or DIR/template.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # The Wine session that the Windows tests run in, started before them and
 # ended after them (CTest fixtures):
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Starts flag-viewer.exe under Wine, in a session that wine-session.sh started,
 # the way the tests start the Linux binary:
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Emscripten's GLUT is one of the compiler's own JavaScript libraries, not a
 # file to find: -lglut links it, and <GL/glut.h> is in the compiler's sysroot.
 # CMake's FindGLUT looks for a libglut file and finds none (or, through

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Emscripten's OpenGL is WebGL under the compiler's JavaScript libraries
 # (-lGL), with its header in the compiler's sysroot. Emscripten's own
 # FindOpenGL sets only the old variables and no OpenGL::GL target, which the

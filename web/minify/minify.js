@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Writes one of the page's own files as the site serves it, minified: every
 // byte of a first visit counts against its weight. The files in web/ keep
 // their comments and layout for the reader.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Debian's Chromium, headless, through puppeteer-core over CDP: input through
 // CDP's Input.dispatch* (the browser's own trusted input) and pictures by
 // CDP's screenshot of the canvas's box. Besides what every engine does, CDP

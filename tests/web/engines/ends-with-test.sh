@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
 # Runs the browser named in $FLAG_VIEWER_ENDS_WITH_TEST with these arguments,
 # sent SIGTERM when the test process that started it ends, however it ends.
 # Puppeteer starts a browser in a process group of its own, which neither

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // Debian's Firefox ESR through puppeteer-core over WebDriver BiDi: input
 // through BiDi's input.performActions (trusted input) and pictures by BiDi's
 // screenshot of the canvas's box.

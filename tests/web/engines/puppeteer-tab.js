@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // A tab of a browser that puppeteer-core drives (Chromium over CDP, Firefox
 // over WebDriver BiDi): the tests' tab API, over puppeteer's page, with the
 // browser's own reports of the page's problems added to the probe's.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The flag-viewer authors
+// SPDX-License-Identifier: MIT
+
 // WebKitGTK's MiniBrowser through WebKitWebDriver (W3C WebDriver), driven by
 // selenium-webdriver: input only through WebDriver's Actions (trusted input),
 // on an Xvfb of its own.

@@ -5,31 +5,46 @@
 # Installs what is missing and builds every artifact of a release, named by
 # the project's version, into build/release:
 #
-#   flag-viewer_<version>-1_amd64.deb     the Debian package
-#   flag-viewer_<version>-1_arm64.deb     the same for 64-bit Arm (Raspberry Pi 3 and later, Arm laptops)
-#   flag-viewer_<version>-1_armhf.deb     the same for 32-bit ARMv7 with hardware floating point (Raspberry Pi 2 and later)
-#   flag-viewer-<version>-win64.exe       the Windows installer
-#   flag-viewer-<version>-win64.zip       the portable Windows zip
-#   flag-viewer-<version>-web.tar.gz      the web site, one folder for any static host
-#   flag-viewer-<version>.tar.gz          the source, git archive of the commit
-#   SHA256SUMS                            their checksums, for sha256sum -c
+#   flag-viewer-<version>.tar.gz              the source, git archive of the commit
+#   flag-viewer_<version>.orig.tar.gz         the same bytes, under the name Debian's source package takes
+#   flag-viewer_<version>-<rev>.debian.tar.xz the packaging (debian/)
+#   flag-viewer_<version>-<rev>.dsc           the Debian source package
+#   flag-viewer_<version>-<rev>_<arch>.deb    the Debian package, for amd64, arm64 and armhf
+#   flag-viewer-dbgsym_<version>-<rev>_<arch>.deb  its debugging symbols
+#   flag-viewer_<version>-<rev>_<arch>.buildinfo   the record of each build
+#   flag-viewer_<version>-<rev>_multi.changes the upload: the source and every build
+#   flag-viewer-<version>-win64.exe           the Windows installer
+#   flag-viewer-<version>-win64.zip           the portable Windows zip
+#   flag-viewer-<version>-web.tar.gz          the web site, one folder for any static host
+#   and, from tools/publish-release.sh, the apt repository and SHA256SUMS,
+#   all signed with the owners' key when FLAG_VIEWER_SIGNING_KEY names it.
+#
+# The Debian packages are built as Debian builds them: the source package,
+# made from the source tarball, is built by sbuild in a clean Debian 12
+# chroot that mmdebstrap makes, natively for amd64 and cross-built
+# (sbuild --host) for arm64 and armhf. Nothing of the builder's machine but
+# Debian 12's packages reaches those builds, so anyone's sbuild of the .dsc
+# makes the same .debs. $FLAG_VIEWER_SBUILD_CHROOTS names a folder where the
+# chroot's tarball is made once and kept for the next build; otherwise it is
+# made for this build and removed after it.
 #
 # Two builds of one commit give the same bytes, wherever the checkout is and
-# whenever, in whatever time zone, locale and umask they are made. Every time
-# stamp is SOURCE_DATE_EPOCH, the commit's own time unless it is set.
-#
-# The Arm packages are cross-built in a Debian 12 system of their own
-# (tools/build-arm.sh run by tools/on-debian.sh), which has those
-# architectures; it is made for the build and removed after it, or kept in
-# $FLAG_VIEWER_ARM_ROOT for the next build when that is set. It is given the
-# checkout at its own path, and the builder's umask and time zone.
+# whenever, in whatever time zone, locale and umask they are made, but for
+# the build records (.buildinfo, and the .changes that lists them), which
+# say when and where each build ran. The source's time stamps are the
+# commit's (SOURCE_DATE_EPOCH, unless it is set); the Debian packages', as
+# in Debian, the changelog entry's.
 #
 # Prints the folder, then each file with its size in bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
-flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" "${FLAG_VIEWER_RELEASE_PACKAGES[@]}"
+# shellcheck source=tools/trees.sh
+. tools/trees.sh
+# shellcheck source=tools/sbuild.sh
+. tools/sbuild.sh
+flag_viewer_need "${FLAG_VIEWER_RELEASE_PACKAGES[@]}"
 
 git rev-parse --verify --quiet HEAD >/dev/null || {
     echo "build-release.sh: a release is made from a git checkout (its commit's time and source); clone the repository" >&2
@@ -41,63 +56,85 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
     exit 2
 }
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-    echo "build-release.sh: the checkout has changes that are not committed; the artifacts are built with them, the source tarball is the commit without them" >&2
+    echo "build-release.sh: the checkout has changes that are not committed; the Windows and web artifacts are built with them, the source and the Debian packages are the commit without them" >&2
 fi
-# CPack writes the .deb's own members (debian-binary, control.tar.gz,
-# data.tar.gz) with the modes the umask gives new files.
 umask 022
 
 out=build/release
 trees=build/release-trees
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
 say() {
     echo "build-release.sh: $*" >&2
 }
 rm -rf "$out"
 mkdir -p "$out" "$trees"
 
-# Each platform's tree is made anew, so that nothing of an earlier commit
-# (an exe linked then, with that commit's time) is left in it; Windows'
-# freeglut, which is the same for every commit, is kept.
-say "the Debian package"
-linux=$trees/linux
-rm -rf "$linux"
-cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF \
-    -DFLAG_VIEWER_WERROR="$werror" >/dev/null
-cmake --build "$linux" --parallel "$(nproc)" >/dev/null
-cpack -G DEB --config "$linux/CPackConfig.cmake" -B "$linux/package" >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
-debs=("$linux"/package/*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
-    say "cpack made no single .deb: ${debs[*]}"
-    exit 1
-fi
-cp "${debs[0]}" "$out/"
-
-say "the arm64 and armhf Debian packages, cross-built in a Debian 12 system of their own"
-arm_root=()
-[ -z "${FLAG_VIEWER_ARM_ROOT:-}" ] || arm_root=(--keep "$FLAG_VIEWER_ARM_ROOT")
-arm_log=$trees/arm.log
-tools/on-debian.sh "${arm_root[@]}" --here \
-    --architectures "$(IFS=, && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")" 12 tools/build-arm.sh "$trees" \
-    >"$arm_log" 2>&1 || {
-    tail -n 40 "$arm_log" >&2
-    say "the Arm packages did not build; all of it is in $arm_log"
+# The version, from the one place that names it for every artifact.
+deb_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+version=${deb_version%-*}
+cmake_version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+[ "$version" = "$cmake_version" ] || {
+    say "debian/changelog is at $deb_version, CMakeLists.txt at $cmake_version: tools/new-version.sh sets both"
     exit 1
 }
-arm_debs=()
-for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
-    arch_debs=("$trees/linux-$arch"/package/*_"$arch".deb)
-    if [ ${#arch_debs[@]} -ne 1 ] || [ ! -f "${arch_debs[0]}" ]; then
-        say "the $arch build made no single .deb: ${arch_debs[*]}"
-        exit 1
-    fi
-    cp "${arch_debs[0]}" "$out/"
-    arm_debs+=("$(basename "${arch_debs[0]}")")
+
+say "the source and the Debian source package"
+source=flag-viewer-$version
+# Files 0644 or 0755 as git has them, and their line ends as committed,
+# whatever the builder's git configuration says (tar.umask's default would
+# leave them group-writable).
+git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$source/" HEAD |
+    gzip -9n >"$out/$source.tar.gz"
+cp "$out/$source.tar.gz" "$out/flag-viewer_$version.orig.tar.gz"
+unpacked=$trees/source
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+tar -xzf "$out/$source.tar.gz" -C "$unpacked"
+ln -s "$(realpath "$out")/flag-viewer_$version.orig.tar.gz" "$unpacked/"
+(cd "$unpacked/$source" && dpkg-source --build . && dpkg-genchanges --build=source -O"../source.changes") \
+    >"$trees/source.log" 2>&1 || {
+    cat "$trees/source.log" >&2
+    say "dpkg-source could not make the source package"
+    exit 1
+}
+dsc=flag-viewer_$deb_version.dsc
+cp "$unpacked/$dsc" "$unpacked/flag-viewer_$deb_version.debian.tar.xz" "$out/"
+
+say "the Debian packages for ${FLAG_VIEWER_DEB_ARCHITECTURES[*]}, built by sbuild in a clean Debian 12"
+chroots=${FLAG_VIEWER_SBUILD_CHROOTS:-}
+if [ -z "$chroots" ]; then
+    flag_viewer_tree_make chroots sbuild
+    flag_viewer_tree_removed_on_exit "$chroots"
+fi
+flag_viewer_sbuild_chroot "$chroots" bookworm
+changes=("$unpacked/source.changes")
+pids=()
+for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
+    mkdir -p "$trees/sbuild-$arch"
+    flag_viewer_sbuild "$chroots" bookworm "$arch" "$out/$dsc" "$trees/sbuild-$arch" >"$trees/sbuild-$arch.log" 2>&1 &
+    pids+=($!)
+    changes+=("$trees/sbuild-$arch/flag-viewer_${deb_version}_$arch.changes")
 done
+failed=()
+for i in "${!pids[@]}"; do
+    wait "${pids[i]}" || failed+=("${FLAG_VIEWER_DEB_ARCHITECTURES[i]}")
+done
+for arch in "${failed[@]}"; do
+    tail -n 40 "$trees/sbuild-$arch.log" >&2
+    say "sbuild did not build the $arch packages; all it said is in $trees/sbuild-$arch.log"
+done
+[ ${#failed[@]} -eq 0 ] || exit 1
+for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
+    cp "$trees/sbuild-$arch"/*_"$arch".deb "$trees/sbuild-$arch"/*_"$arch".buildinfo "$out/"
+done
+# One upload for the source and every architecture, as a buildd's uploads
+# add up in the archive.
+mergechanges --file "${changes[@]}" >/dev/null
+mv "${changes[0]%/*}/flag-viewer_${deb_version}_multi.changes" "$out/"
 
 say "the Windows installer and zip"
+# The tree is made anew, so that nothing of an earlier commit (an exe linked
+# then, with that commit's time) is left in it; freeglut, which is the same
+# for every commit, is kept.
 windows=$trees/windows
 if [ -d "$windows" ]; then
     find "$windows" -mindepth 1 -maxdepth 1 ! -name freeglut -exec rm -rf {} +
@@ -116,18 +153,10 @@ FLAG_VIEWER_WEB_BUILD=$trees/web-build FLAG_VIEWER_WEB_SITE=$trees/$site tools/b
 tar --create --file=- --directory="$trees" --format=gnu --sort=name --mtime="@$SOURCE_DATE_EPOCH" \
     --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX "$site" | gzip -9n >"$out/$site.tar.gz"
 
-say "the source"
-source=flag-viewer-$version
-# Files 0644 or 0755 as git has them, and their line ends as committed,
-# whatever the builder's git configuration says (tar.umask's default would
-# leave them group-writable).
-git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$source/" HEAD |
-    gzip -9n >"$out/$source.tar.gz"
-
-artifacts=("$(basename "${debs[0]}")" "${arm_debs[@]}" "$installer" "$zip" "$site.tar.gz" "$source.tar.gz")
-(cd "$out" && sha256sum -- "${artifacts[@]}" >SHA256SUMS)
+say "the apt repository, the checksums and the signatures"
+tools/publish-release.sh "$out"
 
 echo "$out"
-for file in "${artifacts[@]}" SHA256SUMS; do
+find "$out" -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | while read -r file; do
     printf '  %10d  %s\n' "$(stat -c %s "$out/$file")" "$file"
 done

@@ -151,10 +151,12 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(binutils-mingw-w64-x86-64 icoutils python3 g++-mingw-w64-x86-64-win32)
 FLAG_VIEWER_WINDOWS_WINE_PACKAGES=(wine "wine64|wine" xvfb x11-utils)
 
-# What ./build.sh release takes besides each platform's build: dpkg-shlibdeps
-# for the .deb's dependencies and rsvg-convert for its icons, git for the
-# commit's time and source, and strip-nondeterminism for the zip's entries.
-FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev librsvg2-bin git strip-nondeterminism)
+# What ./build.sh release takes besides each platform's build: dpkg-dev for
+# the source package, sbuild and mmdebstrap to build it in a clean chroot
+# (tools/sbuild.sh; zstd packs the chroot, and a normal user's namespaces
+# take uidmap), devscripts' mergechanges and debsign, git for the commit's
+# time and source, and strip-nondeterminism for the zip's entries.
+FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap zstd uidmap devscripts git strip-nondeterminism)
 
 # What checking that two release builds give the same bytes takes:
 # diffoscope to show what differs (its minimal package; its recommends are
@@ -191,17 +193,13 @@ FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2
 FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus procps
     x11-xserver-utils libgl1-mesa-dri libegl-mesa0)
 
-# The Arm packages' own Debian system (tools/build-arm.sh, tests/arm): each
-# architecture's cross compiler, and its libraries beside the system's own,
-# for the viewer's build; dpkg-shlibdeps and the cross objdump it calls for
-# each package's dependencies; rsvg-convert for its icons.
+# The Arm architectures, whose packages the release cross-builds (sbuild
+# --host) and whose viewers the Arm tests run under qemu-user in a Debian 12
+# system of their own (tests/arm).
 FLAG_VIEWER_ARM_ARCHITECTURES=(arm64 armhf)
-FLAG_VIEWER_ARM_BUILD_PACKAGES=(cmake make dpkg-dev file librsvg2-bin)
-for flag_viewer_arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
-    FLAG_VIEWER_ARM_BUILD_PACKAGES+=("crossbuild-essential-$flag_viewer_arch" "libglut-dev:$flag_viewer_arch"
-        "libgl-dev:$flag_viewer_arch" "libx11-dev:$flag_viewer_arch")
-done
-# What the packages' tests there take: qemu-user to run each architecture's
+# The release's Debian packages: for PCs, and cross-built for those.
+FLAG_VIEWER_DEB_ARCHITECTURES=(amd64 "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}")
+# What the Arm packages' tests take in their system: qemu-user to run each architecture's
 # programs, with its Mesa (llvmpipe) for their GL; the tests' own X harness,
 # built for the system itself; and the package checks' lintian and
 # hardening-check.

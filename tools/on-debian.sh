@@ -153,6 +153,16 @@ if [ -n "$inside" ]; then
     in_system() {
         chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"
     }
+    # Sub-ids for the system's root, so that sbuild and autopkgtest can make
+    # user namespaces of their own in it, as a normal user's do on a host:
+    # 65536 of the ids this namespace has beyond root's own (all of a normal
+    # user's sub-ids; 100000 on, where the namespace is root's own).
+    for map in uid gid; do
+        awk '{ first = $1 == 0 ? 1 : $1; last = $1 + $3 - 1
+               if (first <= 100000 && last >= 165535) { print "root:100000:65536"; exit }
+               if (last - first + 1 >= 65535) { print "root:" first ":" (last - first + 1 >= 65536 ? 65536 : 65535); exit } }' \
+            "/proc/self/${map}_map" >"$root/etc/sub$map"
+    done
     for architecture in "${architectures[@]}"; do
         in_system dpkg --print-foreign-architectures | grep -qx "$architecture" ||
             in_system dpkg --add-architecture "$architecture"

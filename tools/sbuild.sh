@@ -1,0 +1,69 @@
+# SPDX-FileCopyrightText: The flag-viewer authors
+# SPDX-License-Identifier: MIT
+
+# Debian's own way of building the viewer's packages, for the release and
+# its checks: sbuild, in its unshare mode, in a clean chroot made by
+# mmdebstrap. Both run as a normal user, in a user namespace of the user's
+# sub-ids (/etc/subuid, /etc/subgid); root needs sub-ids of its own for it
+# too (tools/on-debian.sh gives its systems' root some). Sourced after
+# tools/deps.sh:
+#
+#   flag_viewer_sbuild_chroot DIR SUITE         makes DIR/SUITE-ARCH.tar.zst, once
+#   flag_viewer_sbuild DIR SUITE ARCH DSC OUT   builds DSC's packages for ARCH into OUT
+
+# The chroots are of the machine's own architecture; another is cross-built.
+flag_viewer_sbuild_arch=$(dpkg --print-architecture)
+
+# The chroot's tarball for SUITE in DIR, made by mmdebstrap if it is not
+# there yet: what Debian's buildds build in (the buildd variant). Builds in
+# parallel take turns to make it. mmdebstrap's own temporary files are in
+# DIR, which a run's tree can hold, so that a killed run leaves none
+# elsewhere.
+flag_viewer_sbuild_chroot() {
+    local dir=$1 suite=$2 tarball lock mode=unshare
+    tarball=$dir/$suite-$flag_viewer_sbuild_arch.tar.zst
+    [ "$(id -u)" -ne 0 ] || mode=root
+    flag_viewer_sbuild_ids_check || return 1
+    exec {lock}>>"$dir/$suite.lock"
+    flock "$lock"
+    if [ ! -s "$tarball" ]; then
+        echo "flag-viewer: making sbuild's Debian $suite chroot, $tarball" >&2
+        TMPDIR=$dir mmdebstrap --quiet --mode="$mode" --variant=buildd "$suite" "$tarball.new" ||
+            { exec {lock}>&-; return 1; }
+        mv "$tarball.new" "$tarball"
+    fi
+    exec {lock}>&-
+}
+
+# Whether this user has the sub-ids sbuild's unshare mode maps its chroot's
+# users to; says how to give them if not.
+flag_viewer_sbuild_ids_check() {
+    local user file
+    user=$(id -un)
+    for file in /etc/subuid /etc/subgid; do
+        awk -F: -v name="$user" '$1 == name && $3 >= 65536 { found = 1 } END { exit !found }' "$file" 2>/dev/null &&
+            continue
+        echo "flag-viewer: sbuild maps its chroot's users to sub-ids of $user's own, and $file gives $user no range of 65536;" \
+            "give them one with: sudo usermod --add-subuids FIRST-LAST --add-subgids FIRST-LAST $user" \
+            "(65536 ids that no other line of /etc/subuid and /etc/subgid holds)" >&2
+        return 1
+    done
+}
+
+# Builds the packages of the source package DSC for ARCH into OUT, with
+# sbuild in DIR's chroot for SUITE: natively for the machine's architecture,
+# cross-built for another. sbuild's configuration is its own (no ~/.sbuildrc)
+# and unpacks the chroot in DIR. Its log goes to standard output.
+flag_viewer_sbuild() {
+    local dir=$1 suite=$2 arch=$3 dsc out=$5 config host=()
+    dsc=$(realpath "$4")
+    config=$dir/sbuild-$arch.conf
+    # Perl's single quotes take any path with its own \ and ' escaped.
+    local template=$dir/sbuild.XXXXXXXX
+    template=${template//\\/\\\\}
+    printf "\$unshare_tmpdir_template = '%s';\n1;\n" "${template//\'/\\\'}" >"$config"
+    [ "$arch" = "$flag_viewer_sbuild_arch" ] || host=(--host="$arch")
+    (cd "$out" && SBUILD_CONFIG=$config sbuild --chroot-mode=unshare --chroot="$dir/$suite-$flag_viewer_sbuild_arch.tar.zst" \
+        --dist="$suite" "${host[@]}" --arch-any --no-arch-all --nolog --no-run-lintian --no-run-piuparts \
+        --no-run-autopkgtest "$dsc")
+}

@@ -245,3 +245,16 @@ flag_viewer_need_arm_architectures() {
         return 1
     done
 }
+
+# What publishing a release takes (tools/publish-release.sh): apt-ftparchive
+# (apt-utils) for the apt repositories' indices and Release files, and xz
+# for their compressed copies; to sign it, GnuPG with its agent, devscripts'
+# debsign for the upload, and reprepro's changestool for the checksums in
+# the .changes of what debsign signs apart.
+FLAG_VIEWER_PUBLISH_PACKAGES=(apt-utils xz-utils)
+FLAG_VIEWER_SIGNING_PACKAGES=(gpg gpg-agent devscripts reprepro)
+# What checking it takes besides: GnuPG's and Sequoia's verifiers (gpgv,
+# sqv), as a user checks a download, and Python's web server, from which
+# fresh Debian systems install the viewer with apt (tests/repository).
+FLAG_VIEWER_REPOSITORY_TEST_PACKAGES=("${FLAG_VIEWER_PUBLISH_PACKAGES[@]}" "${FLAG_VIEWER_SIGNING_PACKAGES[@]}"
+    gpgv sqv python3 git)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 
 # What makes flag-viewer a desktop program once installed: the menu entry, the
-# icons, the AppStream metainfo and the man page; and CPack's settings for a
-# Debian package of that install tree (cpack -G DEB in the build folder).
+# icons, the AppStream metainfo and the man page; and CPack's settings for the
+# Windows installer and zip, and a zip elsewhere. The Debian package is the
+# source package in debian/, which installs this same tree.
 
 set(flag_viewer_data ${PROJECT_SOURCE_DIR}/data)
 set(flag_viewer_icon ${flag_viewer_data}/icons/${FLAG_VIEWER_APP_ID}.svg)
@@ -69,52 +70,19 @@ endif()
 set(CPACK_PACKAGE_NAME flag-viewer)
 set(CPACK_PACKAGE_VENDOR "The flag-viewer authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# Wrapped for apt's and dpkg's 80 columns.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Flag Viewer opens one window and draws a stylised national flag in it\n"
-    "with OpenGL: a red field, a dark-blue upper-left quarter and, in that\n"
-    "quarter, a white sun of twelve rays.\n"
-    "\n"
-    "Drag with a mouse button held, or press the arrow keys, to turn the flag\n"
-    "about the screen's horizontal and vertical axes; the space bar puts it\n"
-    "back face-on.")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(CPACK_GENERATOR DEB)
+    return()
 elseif(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 else()
     set(CPACK_GENERATOR ZIP)
-endif()
-# A Windows exe is linked without its symbols already (Windows.cmake), and
-# MinGW-w64's strip would stamp it with the time it runs at, not
-# SOURCE_DATE_EPOCH as the linker does.
-if(NOT WIN32)
     set(CPACK_STRIP_FILES ON)
 endif()
 # The staging tree's modes the same whatever the umask (CPack's own setting,
 # CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, leaves the directories it
-# creates to the umask), and the .deb's changelog.
+# creates to the umask). A Windows exe is linked without its symbols already
+# (Windows.cmake), and MinGW-w64's strip would stamp it with the time it runs
+# at, not SOURCE_DATE_EPOCH as the linker does.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStage.cmake)
-
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# A cross-built package is of its target's Debian architecture (arm64 for
-# aarch64-linux-gnu), as dpkg names it; CPack would take the build machine's.
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    execute_process(COMMAND dpkg-architecture --host-type ${CMAKE_LIBRARY_ARCHITECTURE} --query DEB_HOST_ARCH
-        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
-        ERROR_VARIABLE flag_viewer_dpkg_error RESULT_VARIABLE flag_viewer_dpkg_status)
-    if(NOT flag_viewer_dpkg_status EQUAL 0 OR NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-        message(FATAL_ERROR "dpkg-architecture (Debian: dpkg-dev) names no Debian architecture for "
-            "${CMAKE_LIBRARY_ARCHITECTURE}: ${flag_viewer_dpkg_error}")
-    endif()
-endif()
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CPACK_PACKAGE_HOMEPAGE_URL}")
-# Depends from the libraries the binary links (freeglut, libGL, ...), through
-# dpkg-shlibdeps (Debian: dpkg-dev).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

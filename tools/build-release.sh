@@ -128,7 +128,7 @@ for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
 done
 # One upload for the source and every architecture, as a buildd's uploads
 # add up in the archive.
-mergechanges --file "${changes[@]}" >/dev/null
+mergechanges -f "${changes[@]}"
 mv "${changes[0]%/*}/flag-viewer_${deb_version}_multi.changes" "$out/"
 
 say "the Windows installer and zip"

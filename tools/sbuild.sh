@@ -24,13 +24,17 @@ flag_viewer_sbuild_chroot() {
     tarball=$dir/$suite-$flag_viewer_sbuild_arch.tar.zst
     [ "$(id -u)" -ne 0 ] || mode=root
     flag_viewer_sbuild_ids_check || return 1
+    # The namespace's root is one of the sub-ids, not the user, and must get
+    # through to its files in DIR.
+    chmod go+x "$dir"
     exec {lock}>>"$dir/$suite.lock"
     flock "$lock"
     if [ ! -s "$tarball" ]; then
         echo "flag-viewer: making sbuild's Debian $suite chroot, $tarball" >&2
-        TMPDIR=$dir mmdebstrap --quiet --mode="$mode" --variant=buildd "$suite" "$tarball.new" ||
+        # (mmdebstrap tells a tarball by its name's ending.)
+        TMPDIR=$dir mmdebstrap --quiet --mode="$mode" --variant=buildd "$suite" "$dir/new-${tarball##*/}" ||
             { exec {lock}>&-; return 1; }
-        mv "$tarball.new" "$tarball"
+        mv "$dir/new-${tarball##*/}" "$tarball"
     fi
     exec {lock}>&-
 }

@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: The flag-viewer authors
 # SPDX-License-Identifier: MIT
 
-# One check of the Debian package that make-deb.sh made, without installing it
-# on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [TEST]
+# One check of a release's Debian package (./build.sh release), without
+# installing it on this machine: check-deb.sh CHECK DEB_DIR VERSION APP_ID COMPILER [TEST]
 # (TEST: the GoogleTest executable the e2e, hidpi and wayland checks run on the
 # package's binary). The package is DEB_DIR's of the architecture
 # $FLAG_VIEWER_DEB_ARCH, this machine's when unset.
@@ -103,17 +103,26 @@ contents)
          substr($1, 1, 1) == "d" && $1 != "drwxr-xr-x" { print "directory not 0755: " $6; bad = 1 }
          END { exit bad }' "$pkg_tmp/contents" || fail "package contents"
     grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$pkg_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
+    # The licence, in Debian's machine-readable form, as the project states it.
+    copyright=$root/usr/share/doc/flag-viewer/copyright
+    [ -f "$copyright" ] || fail "not in the package: usr/share/doc/flag-viewer/copyright"
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+        fail "the copyright file is not in Debian's machine-readable format"
+    grep -qx 'License: MIT' "$copyright" || fail "the copyright file gives no MIT licence"
     ;;
 lintian)
     command -v lintian >/dev/null || fail "no lintian (Debian: lintian)"
-    # The licence is the owners' to choose: until they do, the package has
-    # no copyright file. Any other error fails; warnings are shown.
+    # The upload: the source package, and every architecture's packages and
+    # their -dbgsym packages. Pedantic, as a Debian developer runs it; any
+    # error or warning fails, and every override in debian/ says why.
+    changes=("$debdir"/flag-viewer_*_multi.changes)
+    [ -f "${changes[0]}" ] || fail "no flag-viewer_*_multi.changes in $debdir"
     status=0
     # lintian leaves a database file of its own in the temporary folder.
-    TMPDIR=$pkg_tmp lintian --fail-on error --suppress-tags no-copyright-file --tag-display-limit 0 "$deb" \
-        2>"$pkg_tmp/lintian.err" || status=$?
+    TMPDIR=$pkg_tmp lintian --pedantic --display-info --fail-on error,warning --tag-display-limit 0 \
+        "${changes[0]}" 2>"$pkg_tmp/lintian.err" || status=$?
     grep -v 'running with root privileges is not recommended' "$pkg_tmp/lintian.err" >&2 || true
-    [ "$status" -eq 0 ] || fail "lintian: errors in $deb (status $status)"
+    [ "$status" -eq 0 ] || fail "lintian: errors or warnings in ${changes[0]##*/} (status $status)"
     ;;
 hardening)
     pkg_hardening "$root/usr/bin/flag-viewer" "$cxx"

@@ -49,12 +49,12 @@ pkg_start_xvfb() {
     export DISPLAY
 }
 
-# Unpacks the one .deb in a folder of the architecture $FLAG_VIEWER_DEB_ARCH
+# Unpacks the viewer's one .deb (not its -dbgsym) in a folder of the architecture $FLAG_VIEWER_DEB_ARCH
 # (this machine's when unset) into $pkg_tmp/root, as dpkg would lay it out,
 # and sets deb to its path and deb_arch to that architecture.
 pkg_unpack() {
     deb_arch=${FLAG_VIEWER_DEB_ARCH:-$(dpkg --print-architecture)}
-    local debs=("$1"/*_"$deb_arch".deb)
+    local debs=("$1"/flag-viewer_*_"$deb_arch".deb)
     if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
         fail "expected one $deb_arch .deb in $1, found: ${debs[*]}"
     fi

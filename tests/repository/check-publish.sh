@@ -17,7 +17,8 @@
 #             locales, and once more over the first: the same bytes, dated
 #             SOURCE_DATE_EPOCH, naming no path, readable by a web server,
 #             no signature and no keyring, and the end of what it says is
-#             that the release is unsigned
+#             that the release is unsigned; and the release's own
+#             repositories and SHA256SUMS, as ./build.sh release left them
 #   refused   a release that lacks a package, an upload that lacks an
 #             architecture, or a key that is not in the keyring: it stops,
 #             naming what is missing, and publishes nothing
@@ -184,6 +185,8 @@ unsigned)
     last=$(tail -n 1 "$repo_tmp/b.log")
     [[ $last == *"RELEASE IS UNSIGNED"* ]] || fail "its last words do not say that the release is unsigned: $last"
     check_published "$a"
+    # And the release as ./build.sh release published it.
+    check_published "$release"
     echo "ok: unsigned, the same bytes from two copies and from a second run, dated SOURCE_DATE_EPOCH"
     ;;
 refused)

@@ -1,6 +1,7 @@
 # SPDX-FileCopyrightText: The flag-viewer authors
 # SPDX-License-Identifier: MIT
 
+# shellcheck shell=bash
 # Installs the Debian packages a task needs, when they are missing.
 # Sourced by run.sh and test.sh: flag_viewer_need PACKAGE...
 # On a machine without apt it lists what is needed and goes on, so that a
@@ -66,25 +67,27 @@ flag_viewer_need() {
 # apt-get takes at once or fails on. Says what it waits for; gives up after
 # $FLAG_VIEWER_APT_WAIT seconds (30 minutes).
 flag_viewer_apt_get() {
-    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get) log status waited=0 limit=${FLAG_VIEWER_APT_WAIT:-1800}
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get) errors status locked said=
+    local limit=${FLAG_VIEWER_APT_WAIT:-1800}
+    local deadline=$((SECONDS + limit))
     # sudo lets a user who may run apt-get alone set no environment: with no
     # terminal to ask on, debconf takes every answer's default.
     [ "$(id -u)" -eq 0 ] || apt=(sudo apt-get)
-    log=$(mktemp)
     while :; do
+        # What apt-get says on stderr is kept, in no file that a kill would
+        # leave, and said once it is done.
         status=0
-        "${apt[@]}" "$@" </dev/null 2>"$log" || status=$?
-        if [ "$status" -ne 0 ] && grep -q '^E: Could not get lock' "$log" && [ "$waited" -lt "$limit" ]; then
-            [ "$waited" -gt 0 ] ||
-                echo "flag-viewer: waiting for another apt run to end ($(sed -n 's/^E: Could not get lock //p' "$log" | head -n 1))" >&2
+        { errors=$("${apt[@]}" "$@" </dev/null 2>&1 >&3) || status=$?; } 3>&1
+        locked=
+        [ "$status" -eq 0 ] || locked=$(grep -m 1 '^E: Could not get lock' <<<"$errors") || true
+        if [ -n "$locked" ] && [ "$SECONDS" -lt "$deadline" ]; then
+            [ -n "$said" ] || echo "flag-viewer: waiting for another apt run to end (${locked#E: Could not get lock })" >&2
+            said=1
             sleep 2
-            waited=$((waited + 2))
             continue
         fi
-        cat "$log" >&2
-        rm -f "$log"
-        [ "$status" -eq 0 ] || [ "$waited" -lt "$limit" ] ||
-            echo "flag-viewer: gave up waiting for apt's locks after $limit s" >&2
+        [ -z "$errors" ] || echo "$errors" >&2
+        [ -z "$locked" ] || echo "flag-viewer: gave up waiting for apt's locks after $limit s" >&2
         return "$status"
     done
 }
@@ -95,14 +98,15 @@ flag_viewer_apt_get() {
 # system's own: another architecture's package of that name installed beside
 # it (multiarch) does not count.
 flag_viewer_installed() {
-    local name native pattern
+    local name native pattern status
     native=$(dpkg --print-architecture 2>/dev/null || true)
     for name in ${1//|/ }; do
         case "$name" in
         *:*) pattern='^.i ' ;;
         *) pattern="^.i +($native|all)\$" ;;
         esac
-        dpkg-query -W -f='${db:Status-Abbrev}${Architecture}\n' "$name" 2>/dev/null | grep -Eq "$pattern" && return 0
+        status=$(dpkg-query -W -f='${db:Status-Abbrev}${Architecture}\n' "$name" 2>/dev/null) || true
+        grep -Eq "$pattern" <<<"$status" && return 0
         case "$2" in *" $name "*) return 0 ;; esac
     done
     return 1
@@ -238,9 +242,10 @@ flag_viewer_arm_elf() {
 # packages the lists above name: tools/on-debian.sh --architectures adds
 # them to a system of the project's own. $1: who asks, for the message.
 flag_viewer_need_arm_architectures() {
-    local arch
+    local arch foreign
+    foreign=$(dpkg --print-foreign-architectures)
     for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
-        dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+        grep -qxF "$arch" <<<"$foreign" && continue
         echo "$1: this system's dpkg has no $arch architecture; tools/on-debian.sh --architectures makes a system that has" >&2
         return 1
     done

@@ -43,7 +43,11 @@
 # everything it started, and its mounts with them. Nothing is ever mounted
 # where the host sees it, and the system is entered through a mount of its
 # own, so that its / is a mount point and the command can run this tool again
-# inside it.
+# inside it. The namespaces' first process is killed with SIGKILL when this
+# script ends, however it ends, so that nothing of a system outlives it; the
+# temporary files of its making (mmdebstrap's among them) are kept in a tree
+# of the run's (tools/trees.sh), which a run killed outright leaves for the
+# next run, or --clean, to remove.
 #
 # The command runs as the system's root, in the clone, with a clean
 # environment: PATH, HOME, LANG, TERM, and CI, SOURCE_DATE_EPOCH and the
@@ -67,11 +71,12 @@ usage() {
 }
 
 # Set, by this script itself, when it runs again inside the namespaces: the
-# system's folder.
+# system's folder, and the run's folder for temporary files.
 inside=
 if [ "${1:-}" = --in-namespace ]; then
     inside=$2
-    shift 2
+    temporary=$3
+    shift 3
 fi
 arguments=("$@")
 
@@ -145,8 +150,10 @@ if [ -n "$inside" ]; then
     if [ ! -x "$root/usr/bin/apt-get" ]; then
         say "making a minimal Debian $release ($suite) in $root"
         # Its /sys is not needed to install packages, and a user namespace
-        # may not mount one.
-        mmdebstrap --quiet --mode=root --variant=apt --skip=chroot/mount/sys --include=ca-certificates,git \
+        # may not mount one. Its temporary folders (a keyring's home) are
+        # made in the run's tree, not in /tmp, where a kill would leave them.
+        mkdir -p "$temporary"
+        TMPDIR=$temporary mmdebstrap --quiet --mode=root --variant=apt --skip=chroot/mount/sys --include=ca-certificates,git \
             "${aptopts[@]}" "$suite" "$root"
     fi
     # A command of the system's own, with none of the caller's environment.
@@ -163,9 +170,9 @@ if [ -n "$inside" ]; then
                if (last - first + 1 >= 65535) { print "root:" first ":" (last - first + 1 >= 65536 ? 65536 : 65535); exit } }' \
             "/proc/self/${map}_map" >"$root/etc/sub$map"
     done
+    foreign=$(in_system dpkg --print-foreign-architectures)
     for architecture in "${architectures[@]}"; do
-        in_system dpkg --print-foreign-architectures | grep -qx "$architecture" ||
-            in_system dpkg --add-architecture "$architecture"
+        grep -qxF "$architecture" <<<"$foreign" || in_system dpkg --add-architecture "$architecture"
     done
 
     # The certificate authorities this machine trusts beyond Debian's own, as
@@ -257,6 +264,7 @@ if [ -n "$inside" ]; then
 
     say "running in Debian $release: $*"
     status=0
+    # shellcheck disable=SC2016 # the system's shell expands them
     chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/sh -c 'cd "$0" && exec "$@"' "$clone" "$@" ||
         status=$?
 
@@ -287,6 +295,11 @@ flag_viewer_need "${needs[@]}"
 flag_viewer_namespace_check on-debian.sh || exit 1
 flag_viewer_trees_clean || true
 
+# The run's tree: the system, unless it is kept elsewhere, and the temporary
+# files of its making.
+flag_viewer_tree_make parent "debian-$suite"
+# shellcheck disable=SC2154 # set by flag_viewer_tree_make
+flag_viewer_tree_removed_on_exit "$parent"
 if [ -n "$keep" ]; then
     root=$(realpath -m "$keep")
     mkdir -p "$(dirname "$root")"
@@ -300,21 +313,25 @@ if [ -n "$keep" ]; then
         }
     fi
 else
-    flag_viewer_tree_make parent "debian-$suite"
-    flag_viewer_tree_removed_on_exit "$parent"
     root=$parent/root
 fi
 
-# The namespaces' first process is killed when this script is, and with it
-# everything in them; Ctrl-C or a SIGTERM ends them so, then this script.
+# The namespaces' first process, unshare, is killed when this script is, and
+# with it everything in them; Ctrl-C or a SIGTERM ends them so, then this
+# script. Killed outright, this script takes unshare with it: unshare gets
+# SIGKILL as its parent dies (setpriv --pdeathsig), unless that parent had
+# died already before it could ask for it, when it ends at once.
 signalled=
+# shellcheck disable=SC2317 # run by the traps below
 stop() {
     signalled=$1
     kill -KILL "$namespace" 2>/dev/null || true
 }
 trap 'stop 130' INT
 trap 'stop 143' TERM
-"${flag_viewer_namespace[@]}" "$PWD/tools/on-debian.sh" --in-namespace "$root" "${arguments[@]}" <&0 &
+# shellcheck disable=SC2016 # the command line of the shell that checks its parent
+setpriv --pdeathsig KILL -- bash -c '[ "$PPID" = "$0" ] && exec "$@"' "$$" "${flag_viewer_namespace[@]}" \
+    "$PWD/tools/on-debian.sh" --in-namespace "$root" "$parent/tmp" "${arguments[@]}" <&0 &
 namespace=$!
 status=0
 wait "$namespace" || status=$?
@@ -324,12 +341,12 @@ while kill -0 "$namespace" 2>/dev/null; do
 done
 [ -z "$signalled" ] || status=$signalled
 # The namespace's last processes end just after its first; the system is
-# removed only once nothing holds its lock.
-[ -n "$keep" ] || flag_viewer_tree_unused "$parent" || exit 1
+# removed only once nothing holds its tree's lock.
+flag_viewer_tree_unused "$parent" || exit 1
 
 left=$(flag_viewer_mounts_under "$root")
 if [ -n "$left" ]; then
-    say "still mounted after the run, which must never be: $(echo "$left" | tr '\n' ' ')"
+    say "still mounted after the run, which must never be: ${left//$'\n'/ }"
     exit 1
 fi
 exit "$status"

@@ -13,7 +13,21 @@
 # x_lock_pid FILE: the process a lock file names. The server writes the
 # number right-aligned in ten places; one still being written names none.
 x_lock_pid() {
-    tr -dc 0-9 <"$1" 2>/dev/null || true
+    { tr -dc 0-9 <"$1"; } 2>/dev/null || true
+}
+
+# x_lock_write PID: writes a lock file naming process PID, as a server
+# writes it, for the first display from 6000 on that has neither lock file
+# nor socket (far above those the tests' servers take), and says its path.
+# For the tests of what clears them.
+x_lock_write() {
+    x_display=6000
+    until [ ! -e "/tmp/.X11-unix/X$x_display" ] &&
+        (set -C && printf '%10d\n' "$1" >"/tmp/.X$x_display-lock") 2>/dev/null; do
+        x_display=$((x_display + 1))
+        [ "$x_display" -lt 7000 ] || return 1
+    done
+    echo "/tmp/.X$x_display-lock"
 }
 
 # x_locks_of PID...: the lock files that name one of these processes, one a
@@ -30,7 +44,9 @@ x_locks_of() {
 x_locks_stale() {
     x_owner=${1:-$(id -u)}
     for x_lock in /tmp/.X*-lock; do
-        [ -f "$x_lock" ] && [ "$(stat -c %u "$x_lock")" = "$x_owner" ] || continue
+        if [ ! -f "$x_lock" ] || [ -L "$x_lock" ] || [ "$(stat -c %u "$x_lock")" != "$x_owner" ]; then
+            continue
+        fi
         x_pid=$(x_lock_pid "$x_lock")
         [ -n "$x_pid" ] || continue
         # A zombie has ended too. The state follows the process's name, which

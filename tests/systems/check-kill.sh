@@ -2,10 +2,11 @@
 # SPDX-FileCopyrightText: The flag-viewer authors
 # SPDX-License-Identifier: MIT
 
-# A run of tools/on-debian.sh stopped by a signal leaves nothing mounted and
-# nothing running, however far it had got. Killed outright (SIGKILL of its
-# whole process group, as an out-of-memory kill, a CI time limit or kill -9
-# does), it leaves its tree, which the next run removes, and so does
+# A run of tools/on-debian.sh stopped by a signal leaves nothing mounted,
+# nothing running and nothing in /tmp, however far it had got. Killed
+# outright (SIGKILL of its whole process group, as a CI time limit does, or
+# of its own process alone, as an out-of-memory kill or kill -9 PID does),
+# it leaves its tree, which the next run removes, and so does
 # tools/on-debian.sh --clean; stopped by Ctrl-C or SIGTERM, it removes its
 # tree itself:
 #
@@ -16,7 +17,9 @@
 #   making    while mmdebstrap fills the system (its own mounts in it)
 #   running   while the command runs in the system, with all its mounts
 #
-# Runs as the user who runs it, with a TMPDIR of its own.
+# Runs as the user who runs it, with a TMPDIR of its own whose path holds a
+# space and glob characters. A run it started is ended, with its group,
+# whenever it ends itself.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tools/trees.sh
@@ -27,85 +30,130 @@ fail() {
     exit 1
 }
 flag_viewer_tree_make tmp kill-test
+# shellcheck disable=SC2154 # set by flag_viewer_tree_make
+export TMPDIR="$tmp/t mp[1]"
+mkdir "$TMPDIR"
+
+# The process group of the run being stopped, until it is seen to have
+# ended: killed whenever this check ends, so that a failed check leaves no
+# system running in the tree it removes.
+run_group=
+on_exit() {
+    local status=$?
+    [ -z "$run_group" ] || kill -KILL -- "-$run_group" 2>/dev/null || true
+    flag_viewer_exit_removing "$status"
+}
 flag_viewer_tree_removed_on_exit "$tmp"
-export TMPDIR=$tmp
+trap on_exit EXIT
 
-# The command the killed runs run: a sleep for a time of its own, which marks
-# its process.
+# The command the stopped runs run: a sleep for a time of its own, which
+# marks its process.
 marker=3600.$$
-# Whatever of a killed run is left: processes with its tree as their root or
-# folder, its command's sleep, and mounts in its tree that any process here
-# shows.
+
+# The command line of process $1, or nothing once it has ended.
+command_line() {
+    local argv
+    { mapfile -d '' -t argv <"/proc/$1/cmdline"; } 2>/dev/null || return 0
+    echo "${argv[*]}"
+}
+
+# Whatever of a run stopped in tree $1 is left: processes with the tree as
+# their root or folder, its command's sleep, mounts in the tree that any
+# process here shows, and what it left in TMPDIR, beside its tree, or in
+# /tmp since its log $2 was made (mmdebstrap's folders, say).
 leftovers() {
-    local tree=$1 pid
+    local tree=$1 log=$2 pid mounts
     for pid in /proc/[0-9]*; do
-        case "$(readlink "$pid/root" 2>/dev/null)$(readlink "$pid/cwd" 2>/dev/null)" in
-        *"$tree"*) echo "process ${pid#/proc/} in the tree: $(tr '\0' ' ' <"$pid/cmdline" 2>/dev/null)" ;;
+        pid=${pid#/proc/}
+        case "$(readlink "/proc/$pid/root" 2>/dev/null)$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
+        *"$tree"*) echo "process $pid in the tree: $(command_line "$pid")" ;;
         esac
-        [ "$(tr '\0' ' ' <"$pid/cmdline" 2>/dev/null)" != "sleep $marker " ] || echo "process ${pid#/proc/} still runs: sleep $marker"
-        { grep -sF " $tree" "$pid/mountinfo" || true; } | sed "s/^/mount seen by ${pid#/proc/}: /" | head -n 3
+        [ "$(command_line "$pid")" != "sleep $marker" ] || echo "process $pid still runs: sleep $marker"
     done
+    mounts=$(flag_viewer_mounts_under "$tree" /proc/[0-9]*/mountinfo)
+    [ -z "$mounts" ] || echo "mounts seen: ${mounts//$'\n'/; }"
+    find "$TMPDIR" -mindepth 1 -maxdepth 1 ! -name 'flag-viewer-*.??????' -printf 'in TMPDIR: %p\n'
+    find /tmp -mindepth 1 -maxdepth 1 -user "$(id -u)" -newer "$log" -name 'mmdebstrap.*' -printf 'in /tmp: %p\n'
 }
 
-# Whether some process here sees a mount at $1.
+# Whether some process here sees a mount at or under $1.
 mounted() {
-    grep -qsF " $1 " /proc/[0-9]*/mountinfo
+    [ -n "$(flag_viewer_mounts_under "$1" /proc/[0-9]*/mountinfo)" ]
 }
 
-# stop_at MOMENT SIGNAL [OLD]: starts a run, and at the moment sends it the
-# signal: KILL to its whole process group, as an out-of-memory kill or a CI
-# time limit does; INT to the group, as Ctrl-C does (the run started with
-# SIGINT's default action, as from a terminal); TERM to the run alone, as
-# kill does. Checks that nothing of the run is left but, after a KILL, its
-# tree (not OLD, an earlier run's), which it prints.
+# stop_at MOMENT HOW [OLD]: starts a run, and at the moment stops it: KILL
+# sends SIGKILL to its whole process group, as a CI time limit does;
+# KILL-alone to its own process alone, as an out-of-memory kill or kill -9
+# PID does; INT SIGINT to the group, as Ctrl-C does (the run started with
+# SIGINT's default action, as from a terminal); TERM SIGTERM to the run
+# alone, as kill does. Checks that nothing of the run is left but, after a
+# KILL, its tree (not OLD, an earlier run's), which it sets stopped_tree to.
 stop_at() {
-    local moment=$1 signal=$2 old=${3:-} log=$tmp/$1-$2.log pgid tree= waited=0 found status=0
-    setsid env --default-signal=INT sh -c 'echo $$ >"$0"; exec "$@"' "$tmp/$moment-$signal.pgid" tools/on-debian.sh 12 \
+    local moment=$1 how=$2 old=${3:-} log=$tmp/$1-$2.log group=$tmp/$1-$2.pgid found deadline status=0
+    stopped_tree=
+    # shellcheck disable=SC2016 # expanded by the shells it starts
+    setsid env --default-signal=INT sh -c 'echo $$ >"$0"; exec "$@"' "$group" tools/on-debian.sh 12 \
         sh -c 'echo "in the system"; exec sleep "$0"' "$marker" >"$log" 2>&1 </dev/null &
     local starter=$!
-    until [ -s "$tmp/$moment-$signal.pgid" ] && pgid=$(cat "$tmp/$moment-$signal.pgid") && [ -n "$pgid" ]; do
+    deadline=$((SECONDS + 300))
+    until [ -s "$group" ] && run_group=$(cat "$group") && [ -n "$run_group" ]; do
         sleep 0.1
     done
     while :; do
-        for found in "$tmp"/flag-viewer-debian-bookworm.*; do
-            [ -z "$tree" ] && [ -d "$found" ] && [ "$found" != "$old" ] && tree=$found
+        for found in "$TMPDIR"/flag-viewer-debian-bookworm.*; do
+            [ -z "$stopped_tree" ] && [ -d "$found" ] && [ "$found" != "$old" ] && stopped_tree=$found
         done
         case "$moment" in
-        making) [ -n "$tree" ] && ! grep -q '^on-debian.sh: running in' "$log" && mounted "$tree/root/proc" && break ;;
-        running) [ -n "$tree" ] && grep -q '^in the system$' "$log" && break ;;
+        making)
+            [ -n "$stopped_tree" ] && ! grep -q '^on-debian.sh: running in' "$log" && mounted "$stopped_tree/root/proc" &&
+                break
+            ;;
+        running) [ -n "$stopped_tree" ] && grep -q '^in the system$' "$log" && break ;;
         esac
-        kill -0 "$pgid" 2>/dev/null || { cat "$log" >&2; fail "$moment: the run ended before it could be stopped"; }
-        [ "$waited" -lt 3000 ] || { cat "$log" >&2; fail "$moment: the moment never came in 300 s"; }
+        kill -0 "$run_group" 2>/dev/null || { cat "$log" >&2; fail "$moment: the run ended before it could be stopped"; }
+        [ "$SECONDS" -lt "$deadline" ] || { cat "$log" >&2; fail "$moment: the moment never came in 300 s"; }
         sleep 0.1
-        waited=$((waited + 1))
     done
-    case "$signal" in
-    TERM) kill -TERM "$pgid" ;;
-    *) kill "-$signal" -- "-$pgid" ;;
+    local signal=${how%-alone}
+    case "$how" in
+    TERM | *-alone) kill "-$signal" "$run_group" ;;
+    *) kill "-$signal" -- "-$run_group" ;;
     esac
     wait "$starter" 2>/dev/null || status=$?
     # The kernel tears the namespaces down as their last process goes.
     local left
-    for _ in $(seq 50); do
-        left=$(leftovers "$tree")
-        [ -n "$left" ] || break
+    deadline=$((SECONDS + 10))
+    until left=$(leftovers "$stopped_tree" "$log") && [ -z "$left" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || break
         sleep 0.1
     done
-    [ -z "$left" ] || fail "stopped by SIG$signal while $moment, the run left:"$'\n'"$left"
+    [ -z "$left" ] || { cat "$log" >&2; fail "stopped by $how while $moment, the run left:"$'\n'"$left"; }
+    run_group=
     if [ "$signal" != KILL ]; then
         [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || { cat "$log" >&2; fail "SIG$signal: the run ended with $status"; }
-        [ ! -e "$tree" ] || fail "stopped by SIG$signal while $moment, the run left its tree $tree"
+        [ ! -e "$stopped_tree" ] || fail "stopped by SIG$signal while $moment, the run left its tree $stopped_tree"
     fi
-    echo "ok: stopped by SIG$signal while $moment, the run left nothing mounted and nothing running" >&2
-    echo "$tree"
+    echo "ok: stopped by $how while $moment, the run left nothing mounted, nothing running, nothing in /tmp" >&2
 }
 
-first=$(stop_at making KILL)
-stop_at running TERM "$first" >/dev/null
-[ ! -e "$first" ] || fail "the next run did not remove the tree the killed one left, $first"
-echo "ok: the next run removed the tree the killed one left" >&2
-stop_at running INT >/dev/null
-last=$(stop_at running KILL)
+# removed TREE BY: TREE, which a killed run left, has gone.
+removed() {
+    [ ! -e "$1" ] || fail "$2 did not remove the tree a killed run left, $1"
+    echo "ok: $2 removed the tree the killed run left" >&2
+}
+
+stop_at making KILL
+killed=$stopped_tree
+stop_at running TERM "$killed"
+removed "$killed" "the next run"
+stop_at running KILL-alone
+killed=$stopped_tree
+stop_at running INT "$killed"
+removed "$killed" "the next run"
+stop_at making KILL-alone
+killed=$stopped_tree
+stop_at running KILL "$killed"
+removed "$killed" "the next run"
+killed=$stopped_tree
 tools/on-debian.sh --clean
-[ ! -e "$last" ] || fail "tools/on-debian.sh --clean did not remove $last"
-echo "ok: tools/on-debian.sh --clean removed the tree the killed one left" >&2
+removed "$killed" "tools/on-debian.sh --clean"

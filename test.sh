@@ -30,7 +30,7 @@ stage "installing what is missing"
 
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
-    clang-tidy cppcheck valgrind \
+    clang-tidy cppcheck valgrind reuse \
     "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}" "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
 # The compositors the Wayland tests (tests/wayland) nest on their Xvfb; those
 # tests run with the other Linux tests.
@@ -62,6 +62,9 @@ static_analysis() {
         --suppress='unusedStructMember:tests/*' --suppress='constVariableReference:src/scene.cpp' \
         --suppress='suspiciousFloatingPointCast:data/icons/draw-icon.cpp' --suppress=normalCheckLevelMaxBranches \
         "${filters[@]}" --quiet -j "$(nproc)"
+    # Every file's licence, stated the REUSE way (an SPDX header, a .license
+    # file beside it, or .reuse/dep5).
+    reuse lint >"$build/reuse.log" || { cat "$build/reuse.log" >&2; return 1; }
 }
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -112,15 +115,23 @@ if command -v wine >/dev/null || flag_viewer_in_archive wine; then
 else
     windows_skip="$(. /etc/os-release && echo "$PRETTY_NAME") has no Wine (no wine package in its archive)"
 fi
-# The Arm packages' Debian 12 system (tools/on-debian.sh), made by the
-# release's build, is used again by the reproducibility stage's builds and the
-# Arm tests, then removed when this script ends; if this script is killed,
-# the next run removes it. One the caller names in $FLAG_VIEWER_ARM_ROOT is
-# used and kept. A tree or a mount left behind fails the run.
+# The Arm tests' Debian 12 system (tools/on-debian.sh), made by the first
+# stage that needs it and used again by the next, then removed when this
+# script ends; if this script is killed, the next run removes it. One the
+# caller names in $FLAG_VIEWER_ARM_ROOT is used and kept. A tree or a mount
+# left behind fails the run.
 if [ -z "${FLAG_VIEWER_ARM_ROOT:-}" ]; then
     flag_viewer_tree_make arm_parent arm
     flag_viewer_tree_removed_on_exit "$arm_parent"
     export FLAG_VIEWER_ARM_ROOT=$arm_parent/root
+fi
+# sbuild's Debian 12 chroot, made once for every Debian build of this run
+# (the release's, its reproducibility's, the rebuild of its source package)
+# and removed with the run.
+if [ -z "${FLAG_VIEWER_SBUILD_CHROOTS:-}" ]; then
+    flag_viewer_tree_make sbuild_chroots sbuild
+    flag_viewer_tree_removed_on_exit "$sbuild_chroots"
+    export FLAG_VIEWER_SBUILD_CHROOTS=$sbuild_chroots
 fi
 ./build.sh release
 release=$PWD/build/release
@@ -142,9 +153,11 @@ in_tests_env ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 # every test's output, skipped ones' too, in LastTest.log.
 tests_log=$build/Testing/Temporary/LastTest.log
 [ -f "$tests_log" ] || { echo "test.sh: ctest left no $tests_log to read the skips from" >&2; exit 1; }
-skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$linux_log")
+# shellcheck source=tests/support/ctest-skipped.sh
+. tests/support/ctest-skipped.sh
+skipped=$(ctest_skipped "$linux_log")
 if [ -n "$skipped" ]; then
-    echo "test.sh: Linux tests were skipped:" $skipped >&2
+    echo "test.sh: Linux tests were skipped:"$'\n'"$skipped" >&2
     grep -E '^skipped: ' "$tests_log" | sort -u >&2 || true
     exit 1
 fi
@@ -172,7 +185,7 @@ while read -r skipped; do
     reason=$(awk -v name="$skipped" '$2 == "Test:" && $3 == name { found = 1 }
         found && /^skipped: / { sub(/^skipped: /, ""); print; exit }' "$build/Testing/Temporary/LastTest.log")
     echo "test.sh: $skipped skipped, as it may be on this system: ${reason:-(no reason given)}" >&2
-done < <(sed -n 's/^[[:space:]]*[0-9]* - \(windows\.[^ ]*\) (Skipped)$/\1/p' "$windows_log")
+done < <(ctest_skipped "$windows_log")
 
 # --- The web page ------------------------------------------------------------
 # Built by emscripten for the release (./build.sh release, as ./build.sh web

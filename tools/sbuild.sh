@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # SPDX-FileCopyrightText: The flag-viewer authors
 # SPDX-License-Identifier: MIT
 
@@ -67,7 +68,9 @@ flag_viewer_sbuild() {
     template=${template//\\/\\\\}
     printf "\$unshare_tmpdir_template = '%s';\n1;\n" "${template//\'/\\\'}" >"$config"
     [ "$arch" = "$flag_viewer_sbuild_arch" ] || host=(--host="$arch")
-    (cd "$out" && SBUILD_CONFIG=$config sbuild --chroot-mode=unshare --chroot="$dir/$suite-$flag_viewer_sbuild_arch.tar.zst" \
+    # Without the caller's SOURCE_DATE_EPOCH, which sbuild would pass on: the
+    # packages' times are the changelog entry's, as in anyone's build.
+    (cd "$out" && env -u SOURCE_DATE_EPOCH SBUILD_CONFIG="$config" sbuild --chroot-mode=unshare --chroot="$dir/$suite-$flag_viewer_sbuild_arch.tar.zst" \
         --dist="$suite" "${host[@]}" --arch-any --no-arch-all --nolog --no-run-lintian --no-run-piuparts \
         --no-run-autopkgtest "$dsc")
 }

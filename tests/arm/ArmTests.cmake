@@ -17,6 +17,10 @@ set(FLAG_VIEWER_ARM_ARCHITECTURES arm64 armhf CACHE STRING "The Debian architect
 # room for a machine slower than that.
 set(FLAG_VIEWER_ARM_TIME_SCALE 6 CACHE STRING "How many times as long the tests wait for an emulated viewer")
 
+# The packages' version, as debian/changelog's newest entry gives it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog arm_changelog_top LIMIT_COUNT 1)
+string(REGEX REPLACE "^[^ ]+ \\(([^)]+)\\).*" "\\1" arm_deb_version "${arm_changelog_top}")
+
 foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
     # The architecture's processor, as qemu-user names its emulators
     # (aarch64, arm), and its GNU triplet, as dpkg names them. (dpkg-architecture
@@ -39,7 +43,7 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
     endif()
 
     # The package, unpacked as dpkg would lay it out.
-    set(deb ${arm_debs}/flag-viewer_${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}_${arch}.deb)
+    set(deb ${arm_debs}/flag-viewer_${arm_deb_version}_${arch}.deb)
     set(root ${CMAKE_CURRENT_BINARY_DIR}/arm/${arch}/root)
     add_test(NAME ${arch}.unpack
         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && dpkg-deb -x \"$0\" \"$1\"" ${deb} ${root})
@@ -70,11 +74,12 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
 
     # The package's own checks, as for the native one: apt resolving it
     # among this system's packages of its architecture, its fields, its
-    # contents with every PNG icon a release carries, lintian, and the
-    # hardening the binary can carry, read with the cross compiler's
-    # start-up files and objdump.
+    # contents with every PNG icon a release carries, and the hardening the
+    # binary can carry, read with the cross compiler's start-up files and
+    # objdump. (lintian reads every architecture's packages in the release's
+    # .changes, in the native checks.)
     string(JOIN " " icon_sizes ${FLAG_VIEWER_ICON_SIZES})
-    foreach(check apt control contents lintian hardening)
+    foreach(check apt control contents hardening)
         add_test(NAME ${arch}.package.deb.${check}
             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check-deb.sh ${check} ${arm_debs} ${PROJECT_VERSION}
                 ${FLAG_VIEWER_APP_ID} ${arm_TYPE}-g++)

@@ -9,8 +9,8 @@
 #
 # - Debian 12, the release the project's releases are built on: a release
 #   built there from a fresh clone of the commit, with the packages of an
-#   installed Debian 12 (its updates and security suites), must give the same
-#   SHA256SUMS as the one in RELEASE_DIR (build/release, built here by
+#   installed Debian 12 (its updates and security suites), must be the same
+#   release as the one in RELEASE_DIR (build/release, built here by
 #   ./build.sh release). So anyone with mmdebstrap on any Linux can check a
 #   release.
 # - Debian 13 and testing: the release's .deb installs there with apt, which
@@ -33,8 +33,10 @@ fail() {
 debs=("$release"/flag-viewer_*_amd64.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single amd64 .deb in $release: ${debs[*]}"
 deb=$(basename "${debs[0]}")
+# shellcheck source=tools/deps.sh
+. tools/deps.sh
 arm_debs=()
-for arch in arm64 armhf; do
+for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
     found=("$release"/flag-viewer_*_"$arch".deb)
     [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "no single $arch .deb in $release: ${found[*]}"
     arm_debs+=("${found[0]}")
@@ -42,6 +44,8 @@ done
 
 # shellcheck source=tools/trees.sh
 . tools/trees.sh
+# shellcheck source=tests/release/compare.sh
+. tests/release/compare.sh
 # A tree of this run's, which the next run removes if this one is killed.
 flag_viewer_tree_make tmp on-debian
 flag_viewer_tree_removed_on_exit "$tmp"
@@ -51,10 +55,8 @@ tools/on-debian.sh --copy-out build/release "$tmp/release-12" 12 ./build.sh rele
     tail -n 60 "$tmp/12.log" >&2
     fail "the release did not build in Debian 12"
 }
-if ! cmp -s "$release/SHA256SUMS" "$tmp/release-12/SHA256SUMS"; then
-    diff -u "$release/SHA256SUMS" "$tmp/release-12/SHA256SUMS" >&2 || true
+release_differences "$release" "$tmp/release-12" >&2 ||
     fail "the release built in a fresh Debian 12 is not the release built here"
-fi
 echo "ok: a fresh Debian 12 builds the same release:" >&2
 sed 's/^/  /' "$release/SHA256SUMS" >&2
 
@@ -72,8 +74,8 @@ for path in "${arm_debs[@]}"; do
     arm_copies+=(--copy-in "$path" "/tmp/release/$(basename "$path")")
     arm_paths+=("/tmp/release/$(basename "$path")")
 done
-echo "check-on-debian.sh: the release's Arm packages, installed in a fresh Debian 12 with arm64 and armhf" >&2
-tools/on-debian.sh --architectures arm64,armhf "${arm_copies[@]}" 12 \
+echo "check-on-debian.sh: the release's Arm packages, installed in a fresh Debian 12 with ${FLAG_VIEWER_ARM_ARCHITECTURES[*]}" >&2
+tools/on-debian.sh --architectures "$(IFS=, && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")" "${arm_copies[@]}" 12 \
     tests/release/check-deb-installs.sh "${arm_paths[@]}" >"$tmp/arm.log" 2>&1 || {
     tail -n 80 "$tmp/arm.log" >&2
     fail "the release's Arm packages do not install and run in Debian 12"

@@ -15,14 +15,14 @@
 #   the locale           C.UTF-8                 en_US.UTF-8 (made with localedef if the machine lacks it)
 #   the umask            022                     077
 #
-# and the second starts when the first has ended. The Arm packages are
-# built in their own Debian system (one each, or the one both are given in
-# $FLAG_VIEWER_ARM_ROOT), which sees the clone's path, the umask and the time
-# zone, and is told the clock and the locale (tools/build-arm.sh). Both
-# SHA256SUMS must be the
-# same, name every artifact, and check with sha256sum -c. On a difference
-# diffoscope shows what differs in each file, and its report and the two
-# release folders are kept in KEEP (build/reproducible).
+# and the second starts when the first has ended. The Debian packages are
+# built by sbuild, in a clean chroot that takes none of these from the
+# builder, at a build path sbuild picks at random each time, as anyone's
+# sbuild of the source package builds them. Both releases must be the same
+# bytes, but for the build records (tests/release/compare.sh), name every
+# artifact, and check with sha256sum -c. On a difference diffoscope shows
+# what differs in each file, and its report and the two release folders are
+# kept in KEEP (build/reproducible).
 #
 # The commit is the checkout's HEAD: changes not committed are not in it.
 set -euo pipefail
@@ -35,8 +35,12 @@ fail() {
 }
 
 commit=$(git rev-parse --verify HEAD)
+# shellcheck source=tools/deps.sh
+. tools/deps.sh
 # shellcheck source=tools/trees.sh
 . tools/trees.sh
+# shellcheck source=tests/release/compare.sh
+. tests/release/compare.sh
 # A tree of this run's, which the next run removes if this one is killed.
 flag_viewer_tree_make tmp reproducible
 flag_viewer_tree_removed_on_exit "$tmp"
@@ -78,9 +82,7 @@ build a "$a" 022 env TZ=UTC LC_ALL=C.UTF-8
 # as on a machine whose clock is ahead; without it Debian 12's libfaketime
 # refuses such a utime (EINVAL), which dpkg-source makes as it unpacks
 # freeglut's source for the Windows build.
-# The Arm packages' own system has its own clock and locale: it is told them.
-build b "$b" 077 faketime -f +90061 env FAKE_UTIME=1 TZ=Pacific/Auckland LC_ALL=en_US.UTF-8 "${locale_env[@]}" \
-    FLAG_VIEWER_ARM_FAKETIME=+90061 FLAG_VIEWER_ARM_LOCALE=en_US.UTF-8
+build b "$b" 077 faketime -f +90061 env FAKE_UTIME=1 TZ=Pacific/Auckland LC_ALL=en_US.UTF-8 "${locale_env[@]}"
 
 sums_a=$a/build/release/SHA256SUMS sums_b=$b/build/release/SHA256SUMS
 for sums in "$sums_a" "$sums_b"; do
@@ -89,8 +91,13 @@ done
 # Every artifact named, each once.
 shopt -s extglob
 mapfile -t names < <(awk '{ print $2 }' "$sums_a")
-for pattern in 'flag-viewer_*_amd64.deb' 'flag-viewer_*_arm64.deb' 'flag-viewer_*_armhf.deb' \
-    'flag-viewer-*-win64.exe' 'flag-viewer-*-win64.zip' 'flag-viewer-*-web.tar.gz' 'flag-viewer-+([0-9.]).tar.gz'; do
+patterns=('flag-viewer-+([0-9.]).tar.gz' 'flag-viewer_+([0-9.]).orig.tar.gz' 'flag-viewer_*.debian.tar.xz'
+    'flag-viewer_*.dsc' 'flag-viewer_*_multi.changes' 'flag-viewer-*-win64.exe' 'flag-viewer-*-win64.zip'
+    'flag-viewer-*-web.tar.gz' flag-viewer.sources)
+for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
+    patterns+=("flag-viewer_*_$arch.deb" "flag-viewer-dbgsym_*_$arch.deb" "flag-viewer_*_$arch.buildinfo")
+done
+for pattern in "${patterns[@]}"; do
     count=0
     for name in "${names[@]}"; do
         # shellcheck disable=SC2053 # the pattern is a pattern
@@ -99,8 +106,8 @@ for pattern in 'flag-viewer_*_amd64.deb' 'flag-viewer_*_arm64.deb' 'flag-viewer_
     [ "$count" -eq 1 ] || fail "SHA256SUMS names $count files like $pattern: ${names[*]}"
 done
 
-if cmp -s "$sums_a" "$sums_b"; then
-    echo "ok: two builds, the same bytes:"
+if release_differences "$a/build/release" "$b/build/release" >"$tmp/differences" 2>&1; then
+    echo "ok: two builds, the same bytes, but for the build records' dates and paths:"
     cat "$sums_a"
     exit 0
 fi
@@ -109,9 +116,10 @@ mkdir -p "$keep"
 cp -r "$a/build/release" "$keep/a"
 cp -r "$b/build/release" "$keep/b"
 echo "The two builds differ:" >&2
-diff "$sums_a" "$sums_b" >&2 || true
+cat "$tmp/differences" >&2
 # Each file that differs, as diffoscope sees it; the whole report is kept.
 while read -r _ file; do
+    [[ ! $file =~ \.(buildinfo|changes)$ ]] || continue
     cmp -s "$keep/a/$file" "$keep/b/$file" && continue
     diffoscope --no-progress --max-diff-block-lines 40 --text "$keep/$file.diffoscope.txt" \
         "$keep/a/$file" "$keep/b/$file" >/dev/null 2>"$keep/$file.diffoscope.log" || true

@@ -48,9 +48,9 @@ appstreamcli validate --no-net "$metainfo" >"$repo_tmp/appstream.log" 2>&1 ||
 # Its releases, newest first, each with its date; the change as its text.
 releases=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$metainfo")
 [ "$(head -n 1 <<<"$releases")" = "$new $date" ] || fail "the metainfo's releases start with $(head -n 1 <<<"$releases"), not $new $date"
-[ "$(sed -n 2p <<<"$releases")" = "$(git -C "$clone" show HEAD:data/example.flag_viewer.FlagViewer.metainfo.xml.in |
-    sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' | head -n 1)" ] ||
-    fail "the metainfo's earlier release is gone"
+before=$(git -C "$clone" show HEAD:data/example.flag_viewer.FlagViewer.metainfo.xml.in)
+before=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' <<<"$before")
+[ "$(sed -n 2p <<<"$releases")" = "$(head -n 1 <<<"$before")" ] || fail "the metainfo's earlier release is gone"
 grep -qF '<p>Sharper rays &amp; a &lt;new&gt; look.</p>' "$metainfo" || fail "the metainfo's new release does not say '$change'"
 
 # The man page's footer, as man shows it.

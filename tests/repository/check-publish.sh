@@ -68,8 +68,8 @@ check_archive() {
     [ "$package" = flag-viewer-dbgsym ] || indices+=(main/source/Sources)
     for index in "${indices[@]}"; do
         grep -q " $index\$" "$release" || fail "$name's Release does not list $index"
-        xz -dc "$dists/$index.xz" | cmp -s - "$dists/$index" || fail "$name's $index.xz is not $index"
-        gzip -dc "$dists/$index.gz" | cmp -s - "$dists/$index" || fail "$name's $index.gz is not $index"
+        cmp -s <(xz -dc "$dists/$index.xz") "$dists/$index" || fail "$name's $index.xz is not $index"
+        cmp -s <(gzip -dc "$dists/$index.gz") "$dists/$index" || fail "$name's $index.gz is not $index"
     done
 
     # One stanza a file: what apt reads of it, a line.
@@ -127,7 +127,8 @@ signed)
     keyring=$out/flag-viewer.gpg
     [ -f "$keyring" ] || fail "no flag-viewer.gpg"
     # The public key alone, binary, as apt's Signed-By takes it.
-    keys=$(gpg --batch --with-colons --show-keys "$keyring" | awk -F: '$1 == "pub" || $1 == "sec" { print $1 } $1 == "fpr" { print $10; exit }')
+    listing=$(gpg --batch --with-colons --show-keys "$keyring")
+    keys=$(awk -F: '$1 == "pub" || $1 == "sec" { print $1 } $1 == "fpr" { print $10; exit }' <<<"$listing")
     [ "$keys" = "pub"$'\n'"$owner" ] || fail "flag-viewer.gpg is not the public key $owner alone: $keys"
     [ "$(head -c 5 "$keyring")" != "-----" ] || fail "flag-viewer.gpg is armoured, and apt's Signed-By file takes a binary keyring"
     # The upload: the .changes, the .dsc and each .buildinfo it lists,

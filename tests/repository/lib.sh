@@ -27,14 +27,21 @@ flag_viewer_tree_make repo_tmp repository
 flag_viewer_tree_removed_on_exit "$repo_tmp"
 export GNUPGHOME=$repo_tmp/gnupg
 mkdir -m 0700 "$GNUPGHOME"
-# Keeps the status the script ends with for the tree's removal, which reads
-# it.
-repo_stop_agent() {
-    local status=$?
+# What a check starts in the background: each a process group of its own
+# (setsid), ended with the check, however it ends.
+repo_pids=()
+# Ends them and the GnuPG home's agent before the tree goes; keeps the status
+# the script ends with for the tree's removal, which reads it.
+repo_end() {
+    local status=$? pid
+    for pid in "${repo_pids[@]}"; do
+        kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     gpgconf --kill all 2>/dev/null || true
     return "$status"
 }
-trap 'repo_stop_agent; flag_viewer_exit_removing' EXIT
+trap 'repo_end; flag_viewer_exit_removing' EXIT
 
 # repo_key NAME: makes a signing key of no passphrase for NAME and prints its
 # fingerprint.

@@ -101,8 +101,10 @@ install)
     cases=(
         "other|NO_PUBKEY|Missing key"
         "unsigned|is not signed"
-        "tampered|BADSIG|[Bb]ad signature|invalid signature"
+        "tampered|BADSIG|[Bb]ad signature|been manipulated"
     )
+    # (apt fetches as _apt, which must reach the lists' folders.)
+    chmod 0755 "$pkg_tmp"
     for entry in "${cases[@]}"; do
         name=${entry%%|*} said=${entry#*|}
         dir=$pkg_tmp/refused-$name
@@ -132,7 +134,7 @@ install)
         elf=$(readelf -h /usr/bin/flag-viewer)
         [[ $elf == *"Machine:"*"$machine"* && $elf == *"Class:"*"$class"* ]] ||
             fail "the flag-viewer:$arch that apt installed is no $machine $class program"
-        echo "ok: apt installs flag-viewer:$arch $version, a $machine program, from the repository"
+        echo "ok: apt installs flag-viewer:$arch $version, built for $machine, from the repository"
         flag_viewer_apt_get purge -y -qq "flag-viewer:$arch" >/dev/null
         flag_viewer_apt_get autoremove -y -qq --purge >/dev/null
     done

@@ -121,6 +121,9 @@ case $check in
 signed)
     out=$repo_tmp/signed
     repo_copy "$release" "$out"
+    # Another key first, gpg's default: what is signed must be signed by
+    # the key named.
+    repo_key other >/dev/null
     owner=$(repo_key owner)
     repo_publish "$out" "$repo_tmp/publish.log" FLAG_VIEWER_SIGNING_KEY="$owner" ||
         { cat "$repo_tmp/publish.log" >&2; fail "publish-release.sh failed with a key"; }
@@ -165,6 +168,8 @@ unsigned)
     for path in apt apt-debug flag-viewer.sources SHA256SUMS; do
         diff -r "$a/$path" "$b/$path" >&2 || fail "two runs made different $path"
     done
+    unreadable=$(find "$a/apt" "$a/apt-debug" \( -type f ! -perm -0444 \) -o \( -type d ! -perm -0555 \))
+    [ -z "$unreadable" ] || fail "under umask 077, not readable by all, as a web server must read them: $unreadable"
     # Once more over what it made: the same again.
     repo_publish "$a" "$repo_tmp/again.log" SOURCE_DATE_EPOCH=$epoch ||
         { cat "$repo_tmp/again.log" >&2; fail "publish-release.sh failed on a release it had published"; }
@@ -177,8 +182,6 @@ unsigned)
     done
     ! grep -rlF -e "$repo_tmp" -e "$release" "$a/apt/dists" "$a/apt-debug/dists" "$a/flag-viewer.sources" ||
         fail "the files above name a path of the build"
-    unreadable=$(find "$a/apt" "$a/apt-debug" \( -type f ! -perm -0444 \) -o \( -type d ! -perm -0555 \))
-    [ -z "$unreadable" ] || fail "under umask 077, not readable by all, as a web server must read them: $unreadable"
     for file in flag-viewer.gpg SHA256SUMS.asc apt/dists/stable/InRelease apt/dists/stable/Release.gpg \
         apt-debug/dists/stable-debug/InRelease apt-debug/dists/stable-debug/Release.gpg; do
         [ ! -e "$a/$file" ] || fail "unsigned, it made $file"

@@ -86,7 +86,7 @@ git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$sou
     gzip -9n >"$out/$source.tar.gz"
 cp "$out/$source.tar.gz" "$out/flag-viewer_$version.orig.tar.gz"
 unpacked=$trees/source
-rm -rf "$unpacked"
+rm -rf "$unpacked" "$trees/sbuild"
 mkdir -p "$unpacked"
 tar -xzf "$out/$source.tar.gz" -C "$unpacked"
 ln -s "$(realpath "$out")/flag-viewer_$version.orig.tar.gz" "$unpacked/"
@@ -106,25 +106,11 @@ if [ -z "$chroots" ]; then
     flag_viewer_tree_removed_on_exit "$chroots"
 fi
 flag_viewer_sbuild_chroot "$chroots" bookworm
+flag_viewer_sbuild_all "$chroots" bookworm "$out/$dsc" "$trees/sbuild" || exit 1
 changes=("$unpacked/source.changes")
-pids=()
 for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
-    mkdir -p "$trees/sbuild-$arch"
-    flag_viewer_sbuild "$chroots" bookworm "$arch" "$out/$dsc" "$trees/sbuild-$arch" >"$trees/sbuild-$arch.log" 2>&1 &
-    pids+=($!)
-    changes+=("$trees/sbuild-$arch/flag-viewer_${deb_version}_$arch.changes")
-done
-failed=()
-for i in "${!pids[@]}"; do
-    wait "${pids[i]}" || failed+=("${FLAG_VIEWER_DEB_ARCHITECTURES[i]}")
-done
-for arch in "${failed[@]}"; do
-    tail -n 40 "$trees/sbuild-$arch.log" >&2
-    say "sbuild did not build the $arch packages; all it said is in $trees/sbuild-$arch.log"
-done
-[ ${#failed[@]} -eq 0 ] || exit 1
-for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
-    cp "$trees/sbuild-$arch"/*_"$arch".deb "$trees/sbuild-$arch"/*_"$arch".buildinfo "$out/"
+    cp "$trees/sbuild/$arch"/*_"$arch".deb "$trees/sbuild/$arch"/*_"$arch".buildinfo "$out/"
+    changes+=("$trees/sbuild/$arch/flag-viewer_${deb_version}_$arch.changes")
 done
 # One upload for the source and every architecture, as a buildd's uploads
 # add up in the archive.

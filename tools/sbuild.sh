@@ -11,6 +11,8 @@
 #
 #   flag_viewer_sbuild_chroot DIR SUITE         makes DIR/SUITE-ARCH.tar.zst, once
 #   flag_viewer_sbuild DIR SUITE ARCH DSC OUT   builds DSC's packages for ARCH into OUT
+#   flag_viewer_sbuild_all DIR SUITE DSC OUT    the same for every release architecture,
+#                                               side by side, into OUT/ARCH
 
 # The chroots are of the machine's own architecture; another is cross-built.
 flag_viewer_sbuild_arch=$(dpkg --print-architecture)
@@ -73,4 +75,25 @@ flag_viewer_sbuild() {
     (cd "$out" && env -u SOURCE_DATE_EPOCH SBUILD_CONFIG="$config" sbuild --chroot-mode=unshare --chroot="$dir/$suite-$flag_viewer_sbuild_arch.tar.zst" \
         --dist="$suite" "${host[@]}" --arch-any --no-arch-all --nolog --no-run-lintian --no-run-piuparts \
         --no-run-autopkgtest "$dsc")
+}
+
+# Builds DSC for every architecture of the release's packages
+# (FLAG_VIEWER_DEB_ARCHITECTURES, tools/deps.sh) side by side, each into
+# OUT/ARCH with its log in OUT/ARCH.log; shows the end of the log of each that
+# fails, and fails then.
+flag_viewer_sbuild_all() {
+    local dir=$1 suite=$2 dsc=$3 out=$4 arch i pids=() failed=()
+    for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
+        mkdir -p "$out/$arch"
+        flag_viewer_sbuild "$dir" "$suite" "$arch" "$dsc" "$out/$arch" >"$out/$arch.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[i]}" || failed+=("${FLAG_VIEWER_DEB_ARCHITECTURES[i]}")
+    done
+    for arch in "${failed[@]}"; do
+        tail -n 40 "$out/$arch.log" >&2
+        echo "flag-viewer: sbuild did not build the $arch packages of ${dsc##*/}; all it said is in $out/$arch.log" >&2
+    done
+    [ ${#failed[@]} -eq 0 ]
 }

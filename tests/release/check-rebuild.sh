@@ -27,7 +27,9 @@ fail() {
     exit 1
 }
 dscs=("$release"/flag-viewer_*.dsc)
-[ ${#dscs[@]} -eq 1 ] && [ -f "${dscs[0]}" ] || fail "no single .dsc in $release: ${dscs[*]}"
+if [ ${#dscs[@]} -ne 1 ] || [ ! -f "${dscs[0]}" ]; then
+    fail "no single .dsc in $release: ${dscs[*]}"
+fi
 flag_viewer_need "${FLAG_VIEWER_RELEASE_PACKAGES[@]}" diffoscope-minimal
 
 flag_viewer_tree_make tmp rebuild
@@ -35,13 +37,9 @@ flag_viewer_tree_removed_on_exit "$tmp"
 # A chroot of the run's own, unless the caller shares one.
 chroots=${FLAG_VIEWER_SBUILD_CHROOTS:-$tmp}
 flag_viewer_sbuild_chroot "$chroots" bookworm
+flag_viewer_sbuild_all "$chroots" bookworm "${dscs[0]}" "$tmp" || fail "sbuild did not rebuild ${dscs[0]##*/}"
 status=0
 for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
-    mkdir "$tmp/$arch"
-    flag_viewer_sbuild "$chroots" bookworm "$arch" "${dscs[0]}" "$tmp/$arch" >"$tmp/$arch.log" 2>&1 || {
-        tail -n 40 "$tmp/$arch.log" >&2
-        fail "sbuild did not rebuild the $arch packages of ${dscs[0]##*/}"
-    }
     built=("$tmp/$arch"/*.deb)
     [ -f "${built[0]}" ] || fail "sbuild made no $arch .deb"
     # What the rebuild made is what the release has and its record lists.

@@ -334,10 +334,11 @@ setpriv --pdeathsig KILL -- bash -c '[ "$PPID" = "$0" ] && exec "$@"' "$$" "${fl
     "$PWD/tools/on-debian.sh" --in-namespace "$root" "$parent/tmp" "${arguments[@]}" <&0 &
 namespace=$!
 status=0
-wait "$namespace" || status=$?
+# (Quiet: bash would say it was killed, which is what was asked.)
+wait "$namespace" 2>/dev/null || status=$?
 # A wait cut short by a signal: reap what was killed.
 while kill -0 "$namespace" 2>/dev/null; do
-    wait "$namespace" || true
+    wait "$namespace" 2>/dev/null || true
 done
 [ -z "$signalled" ] || status=$signalled
 # The namespace's last processes end just after its first; the system is

@@ -13,7 +13,10 @@
 # attributes no more than Debian's baseline); RUNNER, started on an Xvfb of
 # its own, must become the process qemu-<cpu>-static -cpu <baseline> BINARY;
 # and that process's window must go when it is killed, so that it is the one
-# the tests see.
+# the tests see. The processor that process is given is checked against
+# what it runs, not against the table that names it (tools/deps.sh): a
+# program built by the architecture's cross compiler (crossbuild-essential)
+# must run an instruction of the baseline and die of SIGILL on one beyond it.
 # shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/../package/lib.sh"
 # shellcheck source=tools/deps.sh
@@ -36,8 +39,9 @@ header=$(readelf -h "$binary") || fail "$binary is no ELF file"
 if [ "$arch" = armhf ]; then
     attributes=$(readelf -A "$binary")
     built_for="$(sed -n 's/^ *Tag_CPU_arch: //p' <<<"$attributes"), $(sed -n 's/^ *Tag_FP_arch: //p' <<<"$attributes")"
-    [ "$built_for" = "v7, VFPv3-D16" ] && ! grep -q 'Tag_Advanced_SIMD_arch' <<<"$attributes" ||
+    if [ "$built_for" != "v7, VFPv3-D16" ] || grep -q 'Tag_Advanced_SIMD_arch' <<<"$attributes"; then
         fail "$binary is built for $built_for$(sed -n 's/^ *Tag_Advanced_SIMD_arch: /, /p' <<<"$attributes"), above armhf's v7, VFPv3-D16"
+    fi
 fi
 echo "ok: $binary is an $class $machine program for $arch's baseline"
 
@@ -53,9 +57,56 @@ pkg_poll $((20 * ${FLAG_VIEWER_TEST_TIME_SCALE:-1})) window || { cat "$pkg_tmp/v
 [ "$(readlink -f "/proc/$viewer/exe")" = "$(readlink -f "$emulator")" ] ||
     fail "the viewer the tests start is $(readlink -f "/proc/$viewer/exe"), not $emulator"
 mapfile -d '' -t argv <"/proc/$viewer/cmdline"
-[ "${argv[1]:-}" = -cpu ] && [ "${argv[2]:-}" = "$baseline" ] ||
+if [ "${argv[1]:-}" != -cpu ] || [ "${argv[2]:-}" != "$baseline" ]; then
     fail "the emulator is not given the baseline processor (-cpu $baseline): ${argv[*]}"
+fi
 [ "$(readlink -f "${argv[3]:-}")" = "$(readlink -f "$binary")" ] || fail "the emulator runs ${argv[3]:-nothing}, not $binary"
+
+# probe_baseline CPU: a program that runs an instruction of ARCH's baseline,
+# or with an argument one beyond it, runs and traps on the emulated CPU.
+# arm64: an Advanced SIMD add (ARMv8.0-A), and LSE's atomic add ldadd
+# (ARMv8.1-A on); armhf: a VFPv3 move of a constant to a double register,
+# and a NEON add, which Debian's armhf does without.
+probe_baseline() {
+    local given=$1 type base beyond status
+    type=$(dpkg-architecture --host-arch "$arch" --query DEB_HOST_GNU_TYPE 2>/dev/null)
+    command -v "$type-gcc" >/dev/null || fail "no $type-gcc (Debian: crossbuild-essential-$arch)"
+    case "$arch" in
+    arm64)
+        base='asm volatile("add v0.4s, v0.4s, v0.4s" ::: "v0");'
+        beyond='asm volatile(".arch_extension lse\n\tldadd %0, %0, [%1]" : "+r"(value) : "r"(&word) : "memory");'
+        ;;
+    armhf)
+        base='asm volatile("vmov.f64 d0, #1.0" ::: "d0");'
+        beyond='asm volatile(".fpu neon\n\tvadd.i32 q0, q0, q0" ::: "d0", "d1");'
+        ;;
+    *) fail "no instructions known to probe $arch's baseline with" ;;
+    esac
+    cat >"$pkg_tmp/probe.c" <<EOF
+static unsigned long word;
+int main(int argc, char **argv) {
+    unsigned long value = 1;
+    (void)argv;
+    if (argc > 1) {
+        $beyond
+    } else {
+        $base
+    }
+    return (int)(value + word) - 1;
+}
+EOF
+    "$type-gcc" -static -O1 -o "$pkg_tmp/probe" "$pkg_tmp/probe.c" || fail "$type-gcc cannot build the probe"
+    "$emulator" -cpu "$given" "$pkg_tmp/probe" ||
+        fail "-cpu $given does not run an instruction of $arch's baseline: $base"
+    status=0
+    # (Quiet: bash would report the trap.)
+    { "$emulator" -cpu "$given" "$pkg_tmp/probe" beyond; } 2>/dev/null || status=$?
+    [ "$status" -eq $((128 + $(kill -l ILL))) ] ||
+        fail "-cpu $given runs an instruction beyond $arch's baseline (status $status): $beyond"
+    echo "ok: -cpu $given runs $arch's baseline, and traps beyond it"
+}
+probe_baseline "${argv[2]}"
+
 kill "$viewer"
 gone() {
     ! window

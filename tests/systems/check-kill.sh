@@ -40,7 +40,11 @@ mkdir "$TMPDIR"
 run_group=
 on_exit() {
     local status=$?
-    [ -z "$run_group" ] || kill -KILL -- "-$run_group" 2>/dev/null || true
+    if [ -n "$run_group" ]; then
+        kill -KILL -- "-$run_group" 2>/dev/null || true
+        # (Quiet: bash would say it was killed.)
+        wait "$run_group" 2>/dev/null || true
+    fi
     flag_viewer_exit_removing "$status"
 }
 flag_viewer_tree_removed_on_exit "$tmp"
@@ -71,7 +75,10 @@ leftovers() {
         [ "$(command_line "$pid")" != "sleep $marker" ] || echo "process $pid still runs: sleep $marker"
     done
     mounts=$(flag_viewer_mounts_under "$tree" /proc/[0-9]*/mountinfo)
-    [ -z "$mounts" ] || echo "mounts seen: ${mounts//$'\n'/; }"
+    if [ -n "$mounts" ]; then
+        mapfile -t mounts <<<"$mounts"
+        echo "${#mounts[@]} mounts seen, the first: ${mounts[0]}"
+    fi
     find "$TMPDIR" -mindepth 1 -maxdepth 1 ! -name 'flag-viewer-*.??????' -printf 'in TMPDIR: %p\n'
     find /tmp -mindepth 1 -maxdepth 1 -user "$(id -u)" -newer "$log" -name 'mmdebstrap.*' -printf 'in /tmp: %p\n'
 }

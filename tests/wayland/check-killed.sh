@@ -11,14 +11,17 @@
 # process alone (what an out-of-memory kill does), and by SIGINT to its
 # process group (Ctrl-C in its terminal). After each, within 20 s, no
 # process of the compositor's group or of the test's runs, the session's
-# folder has gone, and no lock file in /tmp names one of their processes.
-# Exits 77, naming it, where the compositor is not installed.
+# folder has gone, and no lock file in /tmp names one of their processes;
+# nor is a stale lock file of this user's left, one planted before each run
+# (naming a process that has ended), which the session's guard must clear
+# as it clears its compositor's. Exits 77, naming it, where the compositor
+# is not installed.
 set -euo pipefail
 program=$1 shell=$2
 # fail, pkg_poll and a folder of the check's own, $pkg_tmp.
 # shellcheck source=tests/package/lib.sh
 . "$(dirname "$0")/../package/lib.sh"
-# x_locks_of: the lock files in /tmp that name given processes.
+# x_locks_of: the lock files in /tmp that name given processes; x_lock_write.
 # shellcheck source=tests/support/x-locks.sh
 . "$(dirname "$0")/../support/x-locks.sh"
 
@@ -32,6 +35,16 @@ command -v "$compositor" >/dev/null || { echo "skipped: no $compositor on the PA
 command -v pgrep >/dev/null || fail "no pgrep (Debian: procps)"
 
 out=$pkg_tmp/out
+# A process that has ended, for the stale lock files.
+sh -c 'exit 0' &
+ended=$!
+wait "$ended"
+planted=
+remove_planted() {
+    [ -z "$planted" ] || rm -f "$planted"
+    pkg_cleanup
+}
+trap remove_planted EXIT
 
 session_line() {
     grep -m 1 '^fvtest: .* session in .*, process group [0-9]*$' "$out"
@@ -43,11 +56,12 @@ viewer_runs() {
 
 nothing_left() {
     ! pgrep -g "$group" >/dev/null && ! pgrep -g "$test_pid" >/dev/null && [ ! -e "$dir" ] &&
-        [ -z "$(x_locks_of "${members[@]}")" ]
+        [ -z "$(x_locks_of "${members[@]}")" ] && [ ! -e "$planted" ]
 }
 
 for way in KILL INT; do
     : >"$out"
+    planted=$(x_lock_write "$ended") || fail "no free display from 6000 on for a stale lock file"
     # In a process group of its own, as a command run from a terminal is, and
     # with Ctrl-C's signal as such a command has it: bash starts a command
     # run in the background of a script with SIGINT ignored.
@@ -70,9 +84,10 @@ for way in KILL INT; do
         ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
         [ -e "$dir" ] && echo "the session's folder $dir" >&2
         x_locks_of "${members[@]}" >&2
+        [ ! -e "$planted" ] || echo "the stale lock file $planted" >&2
         echo "what the test said:" >&2
         cat "$out" >&2
         fail "$shell: a test stopped by SIG$way left its session behind"
     fi
-    echo "$shell: stopped by SIG$way, the test left nothing"
+    echo "$shell: stopped by SIG$way, the test left nothing, and its guard cleared a stale lock file"
 done

@@ -42,7 +42,7 @@ wait_for_group() {
 
 for group in $groups; do
     pgrep -g "$group" >/dev/null || continue
-    compositor=$(pgrep -g "$group" -x "$program" | head -n 1)
+    compositor=$(pgrep -o -g "$group" -x "$program")
     if [ -n "$compositor" ]; then
         kill -TERM "$compositor"
         wait_for_group 50 "$group"

@@ -48,7 +48,8 @@ flag_viewer_sbuild_ids_check() {
     local user file
     user=$(id -un)
     for file in /etc/subuid /etc/subgid; do
-        awk -F: -v name="$user" '$1 == name && $3 >= 65536 { found = 1 } END { exit !found }' "$file" 2>/dev/null &&
+        # The chroot's ids run up to 65534 (nobody).
+        awk -F: -v name="$user" '$1 == name && $3 >= 65535 { found = 1 } END { exit !found }' "$file" 2>/dev/null &&
             continue
         echo "flag-viewer: sbuild maps its chroot's users to sub-ids of $user's own, and $file gives $user no range of 65536;" \
             "give them one with: sudo usermod --add-subuids FIRST-LAST --add-subgids FIRST-LAST $user" \

@@ -145,6 +145,13 @@ FLAG_VIEWER_BENCH_PACKAGES=(libxdamage-dev libbenchmark-dev valgrind gnuplot-nox
 FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 cmake make dpkg-dev
     debian-archive-keyring nsis librsvg2-bin icoutils)
 
+# What the Windows and web artifacts' notices take (tools/notices.py): Python
+# to write them, at build time; and to test them, 7-Zip, which unpacks the
+# NSIS installer without Wine.
+FLAG_VIEWER_NOTICES_PACKAGES=(python3)
+FLAG_VIEWER_WINDOWS_PACKAGES+=("${FLAG_VIEWER_NOTICES_PACKAGES[@]}")
+FLAG_VIEWER_NOTICES_TEST_PACKAGES=(python3 p7zip-full)
+
 # What the Windows exe's tests take besides the Linux tests' X harness:
 # objdump for the exe's imports, icoutils' wrestool for its resources, Python
 # to read its manifest's XML, and MinGW-w64's g++ for the small Windows program
@@ -154,6 +161,7 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 # with no Wine at all (Debian testing) runs the checks without it.
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(binutils-mingw-w64-x86-64 icoutils python3 g++-mingw-w64-x86-64-win32)
 FLAG_VIEWER_WINDOWS_WINE_PACKAGES=(wine "wine64|wine" xvfb x11-utils)
+FLAG_VIEWER_WINDOWS_TEST_PACKAGES+=("${FLAG_VIEWER_NOTICES_TEST_PACKAGES[@]}")
 
 # What ./build.sh release takes besides each platform's build: dpkg-dev for
 # the source package, sbuild and mmdebstrap to build it in a clean chroot

@@ -14,7 +14,9 @@ set(FLAG_VIEWER_DISPLAY_NAME "Flag Viewer")
 # not the import library libglut.dll.a of a DLL) must be told so: without
 # FREEGLUT_STATIC its header declares every function as a DLL import. It also
 # needs the Windows libraries it calls, which FindGLUT does not name.
+set(flag_viewer_static_glut OFF)
 if(GLUT_glut_LIBRARY MATCHES "[.]a$" AND NOT GLUT_glut_LIBRARY MATCHES "[.]dll[.]a$")
+    set(flag_viewer_static_glut ON)
     set_property(TARGET GLUT::GLUT APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS FREEGLUT_STATIC)
     set_property(TARGET GLUT::GLUT APPEND PROPERTY INTERFACE_LINK_LIBRARIES OpenGL::GL gdi32 winmm)
 endif()
@@ -30,6 +32,39 @@ endif()
 # MinGW's symbols.
 if(MINGW)
     target_link_options(flag-viewer PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
+# The exe's licence, and the notices of the other software linked into it:
+# the linker's map says what it took in, and tools/notices.py copies each
+# part's notices from where its Debian package, or the source of a static
+# GLUT built here, keeps them.
+set(FLAG_VIEWER_GLUT_NAME "" CACHE STRING "The name and version of the static GLUT linked in, for its notices")
+set(FLAG_VIEWER_GLUT_NOTICE "" CACHE FILEPATH "The copyright and permission notice of the static GLUT's source")
+set(FLAG_VIEWER_GLUT_BUILD "" CACHE PATH "The static GLUT's build, whose compile_commands.json names its sources")
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+if(MINGW)
+    find_program(FLAG_VIEWER_PYTHON python3 REQUIRED)
+    set(flag_viewer_map ${PROJECT_BINARY_DIR}/flag-viewer.map)
+    set(flag_viewer_notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+    target_link_options(flag-viewer PRIVATE LINKER:-Map=${flag_viewer_map})
+    set(flag_viewer_notices_bundled)
+    if(flag_viewer_static_glut AND NOT FLAG_VIEWER_GLUT_NOTICE)
+        message(FATAL_ERROR "A static GLUT is linked into the exe (${GLUT_glut_LIBRARY}): name its source's notice "
+            "with -DFLAG_VIEWER_GLUT_NOTICE, its build with -DFLAG_VIEWER_GLUT_BUILD (tools/build-windows.sh does)")
+    elseif(flag_viewer_static_glut)
+        get_filename_component(glut_root ${GLUT_glut_LIBRARY} DIRECTORY)
+        get_filename_component(glut_root ${glut_root} DIRECTORY)
+        set(flag_viewer_notices_bundled --bundled ${FLAG_VIEWER_GLUT_NAME} ${glut_root} ${FLAG_VIEWER_GLUT_NOTICE}
+            ${FLAG_VIEWER_GLUT_BUILD}/compile_commands.json)
+    endif()
+    add_custom_command(OUTPUT ${flag_viewer_notices}
+        COMMAND ${FLAG_VIEWER_PYTHON} ${PROJECT_SOURCE_DIR}/tools/notices.py windows --map ${flag_viewer_map}
+            --link-dir ${PROJECT_BINARY_DIR} ${flag_viewer_notices_bundled} --out ${flag_viewer_notices}
+        DEPENDS flag-viewer ${PROJECT_SOURCE_DIR}/tools/notices.py
+        COMMENT "The notices of what flag-viewer.exe links"
+        VERBATIM)
+    add_custom_target(flag-viewer-notices ALL DEPENDS ${flag_viewer_notices})
+    install(FILES ${flag_viewer_notices} DESTINATION .)
 endif()
 
 # The icon, made at build time from the same SVG as the desktop icons so that

@@ -21,9 +21,9 @@ set(CPACK_NSIS_PACKAGE_NAME "${FLAG_VIEWER_DISPLAY_NAME}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_URL_INFO_ABOUT "${CPACK_PACKAGE_HOMEPAGE_URL}")
 set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
-# The program has no licence text of its own to show (CPack's default is
-# CMake's).
-set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# The licence page shows the program's own licence (CPack's default would be
+# CMake's); the notices of what is linked into it are installed beside it.
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 
 # The Start-menu shortcut runs bin\flag-viewer.exe and shows its own icon.

@@ -161,14 +161,16 @@ fetch_freeglut() {
 }
 
 # freeglut for Windows: the static library alone, as libglut.a beside GL/glut.h
-# (FREEGLUT_REPLACE_GLUT), which is what CMake's FindGLUT looks for.
+# (FREEGLUT_REPLACE_GLUT), which is what CMake's FindGLUT looks for. Its
+# compile_commands.json says which source file each of its objects is, for
+# the notices at the head of those that the exe links.
 build_freeglut() {
     local src=$1 log=$freeglut/build.log
     {
         cmake -S "$src" -B "$freeglut/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$freeglut/install" -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
             -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF \
-            -DCMAKE_POLICY_VERSION_MINIMUM=3.5 &&
+            -DCMAKE_POLICY_VERSION_MINIMUM=3.5 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON &&
             cmake --build "$freeglut/build" --parallel "$(nproc)" &&
             cmake --install "$freeglut/build"
     } >"$log" 2>&1 || {
@@ -183,8 +185,12 @@ mkdir -p "$freeglut"
 src=$(fetch_freeglut)
 build_freeglut "$src"
 
+# The exe's notices take freeglut's from its own source: its COPYING, and the
+# heads of the files linked in.
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$freeglut/install" \
-    -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF -DFLAG_VIEWER_WERROR="$werror" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF -DFLAG_VIEWER_WERROR="$werror" \
+    -DFLAG_VIEWER_GLUT_NAME="freeglut $freeglut_version (Debian's source package)" \
+    -DFLAG_VIEWER_GLUT_NOTICE="$src/COPYING" -DFLAG_VIEWER_GLUT_BUILD="$freeglut/build" >/dev/null
 cmake --build "$out" --parallel "$(nproc)" >/dev/null
 (cd "$out" && cpack >/dev/null)
 

@@ -19,8 +19,9 @@
 #   malformed_option  a GLUT option without its value ends it promptly with a
 #                     non-zero status and a message on standard error, and no
 #                     dialog
-#   zip               the zip holds the exe alone, which runs from wherever
-#                     it is unpacked
+#   zip               the zip holds the exe, which runs from wherever it is
+#                     unpacked, with its licence and notices beside it
+#                     (check-notices.py reads what they say)
 #   installer         /S installs the exe under Program Files with a Start-menu
 #                     shortcut and an Apps & features entry; the installed exe
 #                     draws the flag; the uninstaller takes all of it away
@@ -196,8 +197,10 @@ malformed_option)
     done
     ;;
 zip)
-    listing=$(cmake -E tar tf "$zip" | grep -v '/$')
-    [ "$listing" = "flag-viewer-$version-win64/bin/flag-viewer.exe" ] || fail "the zip holds: $listing"
+    listing=$(cmake -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)
+    top=flag-viewer-$version-win64
+    [ "$listing" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/THIRD-PARTY-NOTICES.txt" "$top/bin/flag-viewer.exe")" ] ||
+        fail "the zip holds: $listing"
     (cd "$pkg_tmp" && cmake -E tar xf "$zip")
     draws "$pkg_tmp/flag-viewer-$version-win64/bin/flag-viewer.exe"
     ;;

@@ -15,7 +15,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 DEB_DIR [BUILD]" >&2; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 DEB_DIR [BUILD]" >&2
+    exit 2
+fi
 debs=$(realpath "$1")
 build=${2:-build/test-arm}
 flag_viewer_need_arm_architectures run.sh

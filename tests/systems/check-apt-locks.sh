@@ -4,7 +4,8 @@
 
 # A second apt run waits for the first: with each of apt's locks held by
 # another process for a while, tools/deps.sh's flag_viewer_need waits, says
-# what it waits for, then installs:
+# what it waits for, then installs; with a lock never given up, it gives up
+# at its time limit ($FLAG_VIEWER_APT_WAIT), says so, and fails:
 #
 #   tests/systems/check-apt-locks.sh
 #
@@ -23,32 +24,60 @@ fail() {
 [ "$(id -u)" -eq 0 ] || fail "run as root in a Debian system of its own: tools/on-debian.sh 12 $0"
 # Python's lockf takes a lock as apt's own fcntl does.
 flag_viewer_need python3
-package=hello hold=5
+package=hello hold=5 limit=3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The lock, and what takes it: apt-get update the package lists', apt-get
-# install the downloaded archives' and dpkg's own.
-for lock in /var/lib/apt/lists/lock /var/cache/apt/archives/lock /var/lib/dpkg/lock-frontend; do
-    ! dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.i' ||
-        flag_viewer_apt_get purge -y -qq "$package" >/dev/null
+installed() {
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null) || true
+    grep -q '^.i' <<<"$status"
+}
+
+# hold LOCK SECONDS: another process holds LOCK for that long; sets holder.
+hold() {
     python3 -c 'import fcntl, sys, time
 with open(sys.argv[1], "a") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
     print("held", flush=True)
-    time.sleep(float(sys.argv[2]))' "$lock" "$hold" >"$tmp/holder" &
+    time.sleep(float(sys.argv[2]))' "$1" "$2" >"$tmp/holder" &
     holder=$!
     until grep -q held "$tmp/holder"; do
-        kill -0 "$holder" 2>/dev/null || fail "could not take $lock"
+        kill -0 "$holder" 2>/dev/null || fail "could not take $1"
         sleep 0.1
     done
+}
+
+# The lock, and what takes it: apt-get update the package lists', apt-get
+# install the downloaded archives' and dpkg's own.
+for lock in /var/lib/apt/lists/lock /var/cache/apt/archives/lock /var/lib/dpkg/lock-frontend; do
+    ! installed || flag_viewer_apt_get purge -y -qq "$package" >/dev/null
+    hold "$lock" "$hold"
     start=$(date +%s)
     flag_viewer_need "$package" 2>"$tmp/log" || { cat "$tmp/log" >&2; fail "with $lock held, $package was not installed"; }
     took=$(($(date +%s) - start))
     wait "$holder"
-    dpkg-query -W -f='${db:Status-Abbrev}' "$package" | grep -q '^.i' || fail "$package is not installed"
+    installed || fail "$package is not installed"
     [ "$took" -ge $((hold - 1)) ] || fail "with $lock held for $hold s, the install took $took s: it did not wait"
     grep -qF "$lock" "$tmp/log" || { cat "$tmp/log" >&2; fail "it never said it waited for $lock"; }
-    echo "ok: with $lock held for $hold s, it waited ($(grep -F "$lock" "$tmp/log" | head -n 1)), then installed $package in $took s" >&2
+    echo "ok: with $lock held for $hold s, it waited ($(grep -m 1 -F "$lock" "$tmp/log")), then installed $package in $took s" >&2
 done
 flag_viewer_apt_get purge -y -qq "$package" >/dev/null
+
+# dpkg's lock held for far longer than the limit: the wait ends at the limit.
+lock=/var/lib/dpkg/lock-frontend
+hold "$lock" 600
+start=$SECONDS
+status=0
+# shellcheck disable=SC2016 # expanded by the shell it starts
+FLAG_VIEWER_APT_WAIT=$limit timeout 60 bash -c '. tools/deps.sh && flag_viewer_apt_get install -y -qq "$0"' "$package" \
+    >/dev/null 2>"$tmp/log" || status=$?
+took=$((SECONDS - start))
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+[ "$status" -ne 124 ] || fail "with $lock held, it waited past its limit of $limit s, for 60 s"
+[ "$status" -ne 0 ] || fail "with $lock held, the install succeeded"
+! installed || fail "with $lock held, $package was installed"
+grep -qF "gave up waiting for apt's locks after $limit s" "$tmp/log" ||
+    { cat "$tmp/log" >&2; fail "with $lock held past the limit, it never said it gave up"; }
+echo "ok: with $lock held past the limit of $limit s, it gave up after $took s and said so" >&2

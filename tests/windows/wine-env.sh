@@ -32,7 +32,9 @@ wine_server_dir_remove() {
     local device inode server
     read -r device inode < <(stat -c '%d %i' "$1")
     for server in /tmp/wine-*/"$(printf 'server-%x-%x' "$device" "$inode")"; do
-        [ -d "$server" ] && [ -O "$server" ] || continue
+        if [ ! -d "$server" ] || [ ! -O "$server" ]; then
+            continue
+        fi
         rm -rf "$server"
         rmdir "$(dirname "$server")" 2>/dev/null || true
     done

@@ -68,14 +68,17 @@ flag_viewer_namespace_check() {
     return 1
 }
 
-# The first 65536 sub-ids from 100000 on that no user holds in /etc/subuid
-# or /etc/subgid, as FIRST-LAST: a range to give a user for both.
+# flag_viewer_free_subids [FILE...]: the first 65536 sub-ids from 100000 on
+# that no user holds in those files (/etc/subuid and /etc/subgid), as
+# FIRST-LAST: a range to give a user for both.
 flag_viewer_free_subids() {
     local files=() file
-    for file in /etc/subuid /etc/subgid; do
+    [ $# -gt 0 ] || set -- /etc/subuid /etc/subgid
+    for file in "$@"; do
         [ ! -r "$file" ] || files+=("$file")
     done
-    awk -F: '$2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ { first[n] = $2; count[n] = $3; n++ }
+    awk -F: 'BEGIN { n = 0 }
+        $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ { first[n] = $2; count[n] = $3; n++ }
         END {
             free = 100000
             do {

@@ -16,7 +16,9 @@
 #   what is mounted there;
 # - flag_viewer_tree_unused waits until the processes that inherited the
 #   tree's lock have ended; when they outlast its limit it names them, and
-#   the tree stays, until they end, for the next run to remove.
+#   the tree stays, until they end, for the next run to remove;
+# - the sub-ids that flag_viewer_namespace_check tells a user to take are
+#   held by no other user.
 #
 # Another user's tree is made with a sub-id of this user's (their Debian
 # systems' user namespace), or, for root, by handing it to nobody.
@@ -204,3 +206,13 @@ end_holders
 out=$(TMPDIR=$trees flag_viewer_trees_clean 2>&1)
 [ ! -e "$tree" ] || fail "the janitor left a tree whose processes had ended: $out"
 echo "ok: the next run removed that tree once its process had ended" >&2
+
+# --- A range of sub-ids that no other user holds ------------------------------
+# Other users' sub-ids from 100000 to 265535, but for two gaps too small.
+printf 'other:100000:65536\nsmall:170000:1\n' >"$tmp/subuid"
+printf 'third:200000:65536\n' >"$tmp/subgid"
+free=$(flag_viewer_free_subids "$tmp/subuid" "$tmp/subgid")
+[ "$free" = 265536-331071 ] || fail "with other users' sub-ids from 100000 to 265535, the range named is $free"
+free=$(flag_viewer_free_subids "$tmp/none")
+[ "$free" = 100000-165535 ] || fail "with no sub-ids given, the range named is $free"
+echo "ok: the sub-ids named for a user are those no other user holds" >&2

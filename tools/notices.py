@@ -447,7 +447,8 @@ def record(args):
     open(args.reads, "w").close()
     env = dict(os.environ)
     env["FLAG_VIEWER_NOTICES_READS"] = os.path.abspath(args.reads)
-    env["NODE_OPTIONS"] = (env.get("NODE_OPTIONS", "") + " --require " + hook).strip()
+    # Quoted: NODE_OPTIONS is split at blanks, and the checkout's path may have some.
+    env["NODE_OPTIONS"] = (env.get("NODE_OPTIONS", "") + ' --require "%s"' % hook.replace('"', '\\"')).strip()
     with open(args.trace, "w") as trace:
         status = subprocess.run(args.command, stdout=trace, env=env).returncode
     sys.exit(status)

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 
 # Runs a command of the project's in a fresh, minimal Debian system (what
-# mmdebstrap's `--variant=apt` makes, with git and the machine's certificate
+# mmdebstrap's `--variant=apt` makes, with git, mount and the machine's certificate
 # authorities added), on a fresh clone of this checkout's commit. The system
 # is removed afterwards.
 #
@@ -153,7 +153,7 @@ if [ -n "$inside" ]; then
         # may not mount one. Its temporary folders (a keyring's home) are
         # made in the run's tree, not in /tmp, where a kill would leave them.
         mkdir -p "$temporary"
-        TMPDIR=$temporary mmdebstrap --quiet --mode=root --variant=apt --skip=chroot/mount/sys --include=ca-certificates,git \
+        TMPDIR=$temporary mmdebstrap --quiet --mode=root --variant=apt --skip=chroot/mount/sys --include=ca-certificates,git,mount \
             "${aptopts[@]}" "$suite" "$root"
     fi
     # A command of the system's own, with none of the caller's environment.
@@ -264,9 +264,15 @@ if [ -n "$inside" ]; then
 
     say "running in Debian $release: $*"
     status=0
-    # shellcheck disable=SC2016 # the system's shell expands them
-    chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/sh -c 'cd "$0" && exec "$@"' "$clone" "$@" ||
-        status=$?
+    # The command's root is the system's through pivot_root, in a mount
+    # namespace of its own, rather than chroot: the kernel lets no process in
+    # a chroot make a user namespace, as sbuild and autopkgtest do. The
+    # host's file systems are detached from it there; this process keeps
+    # them, for --copy-out.
+    # shellcheck disable=SC2016 # the system's shells expand them
+    unshare --mount --propagation private -- sh -c 'cd "$1" && mkdir -p .host && pivot_root . .host &&
+        cd / && umount --lazy /.host && rmdir /.host && shift && exec /usr/bin/env -i "$@"' \
+        sh "$root" "${environment[@]}" /bin/sh -c 'cd "$0" && exec "$@"' "$clone" "$@" || status=$?
 
     for ((i = 0; i < ${#copy_out[@]}; i += 2)); do
         src=$(in_root "${copy_out[i]}")

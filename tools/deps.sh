@@ -168,7 +168,7 @@ FLAG_VIEWER_WINDOWS_TEST_PACKAGES+=("${FLAG_VIEWER_NOTICES_TEST_PACKAGES[@]}")
 # (tools/sbuild.sh; zstd packs the chroot, and a normal user's namespaces
 # take uidmap), devscripts' mergechanges and debsign, git for the commit's
 # time and source, and strip-nondeterminism for the zip's entries.
-FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap zstd uidmap devscripts git strip-nondeterminism)
+FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap mount zstd uidmap devscripts git strip-nondeterminism)
 
 # What checking that two release builds give the same bytes takes:
 # diffoscope to show what differs (its minimal package; its recommends are

@@ -29,7 +29,7 @@ mkdir "$saved"
 cp -a /etc/hosts /etc/resolv.conf "$saved/" 2>/dev/null || true
 put_back() {
     local status=$?
-    rm -f /etc/hosts /etc/resolv.conf /run/flag-viewer-hosts /run/flag-viewer-resolv.conf
+    rm -f /etc/hosts /etc/resolv.conf /run/flag-viewer-hosts /run/flag-viewer-resolv.conf /etc/flag-viewer-written-through
     cp -a "$saved/." /etc/
     flag_viewer_tree_remove "$tmp" || status=1
     exit "$status"
@@ -67,6 +67,8 @@ check() {
     out=$(tools/on-debian.sh --keep "$system" 12 sh -c 'getent hosts localhost; getent hosts flag-viewer-test-host;
         echo "resolv: $(cat /etc/resolv.conf 2>/dev/null | md5sum)"' 2>"$tmp/log") ||
         { cat "$tmp/log" >&2; fail "hosts $hosts, resolv.conf $resolv: the run failed"; }
+    [ ! -e /etc/flag-viewer-written-through ] ||
+        fail "with the host's resolv.conf $resolv, the system's resolv.conf was written through its link, to the host's /etc"
     grep -Eq '^(127\.0\.0\.1|::1) +localhost' <<<"$out" || fail "hosts $hosts: localhost does not resolve: $out"
     if [ "$hosts" = link ]; then
         grep -Eq '^192\.0\.2\.7 +flag-viewer-test-host' <<<"$out" || fail "hosts $hosts: the host's own name does not resolve: $out"
@@ -74,7 +76,6 @@ check() {
     if [ "$resolv" != absent ]; then
         grep -qx "resolv: $(md5sum <"$saved/resolv.conf")" <<<"$out" || fail "resolv.conf $resolv: not the host's: $out"
     fi
-    [ ! -e /etc/flag-viewer-written-through ] || fail "the system's resolv.conf was written through its link, to the host's /etc"
     echo "ok: with the host's /etc/hosts $hosts and /etc/resolv.conf $resolv, the system resolves as the host does" >&2
 }
 check absent link

@@ -30,7 +30,8 @@ files)
     for n in "${sizes[@]}"; do
         png=$icons/${n}x$n/apps/$id.png
         [ -f "$png" ] || fail "not installed: ${png#"$prefix"/} (is rsvg-convert from librsvg2-bin there at configure time?)"
-        file -b "$png" | grep -q "^PNG image data, $n x $n," || fail "$png: $(file -b "$png"), not a ${n}x$n PNG"
+        kind=$(file -b "$png")
+        [[ $kind == "PNG image data, $n x $n,"* ]] || fail "$png: $kind, not a ${n}x$n PNG"
     done
     ;;
 desktop)

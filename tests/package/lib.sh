@@ -69,10 +69,11 @@ pkg_unpack() {
 # 12's are not, so no program linked there can pass that line whatever its
 # own code was compiled with. pkg_hardening BINARY COMPILER
 pkg_hardening() {
-    local binary=$1 cxx=$2 crt skip=()
+    local binary=$1 cxx=$2 crt notes skip=()
     command -v hardening-check >/dev/null || fail "no hardening-check (Debian: devscripts)"
     crt=$("$cxx" -print-file-name=Scrt1.o)
-    if ! readelf -n "$crt" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
+    notes=$(readelf -n "$crt" 2>/dev/null) || true
+    if ! grep -q 'x86 feature: IBT, SHSTK' <<<"$notes"; then
         echo "note: $crt carries no IBT/SHSTK marking, so control-flow protection is not asked for"
         skip=(--nocfprotection)
     fi
@@ -86,7 +87,7 @@ pkg_hardening() {
     if [[ $help == *--nobranchprotection* ]]; then
         if [[ $machine != *AArch64* ]]; then
             skip+=(--nobranchprotection)
-        elif ! readelf -n "$crt" 2>/dev/null | grep -q 'AArch64 feature: BTI, PAC'; then
+        elif ! grep -q 'AArch64 feature: BTI, PAC' <<<"$notes"; then
             echo "note: $crt carries no BTI/PAC marking, so branch protection is not asked for"
             skip+=(--nobranchprotection)
         fi

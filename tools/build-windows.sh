@@ -84,7 +84,7 @@ debian_archive() {
 # under $freeglut/apt): the system's /etc/apt is read for nothing but its
 # archive's address, and changed in nothing.
 download_freeglut() {
-    local download=$1 apt=$freeglut/apt archive keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    local download=$1 apt_dir=$freeglut/apt archive keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     archive=$(debian_archive)
     [ -n "$archive" ] || {
         say "found no Debian archive in /etc/apt to fetch freeglut $freeglut_version's source from;" \
@@ -95,18 +95,18 @@ download_freeglut() {
         say "no $keyring to check the archive's signature with; install debian-archive-keyring"
         return 1
     }
-    rm -rf "$apt"
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+    rm -rf "$apt_dir"
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
     printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
-        "$archive" "$freeglut_suite" "$keyring" >"$apt/freeglut.sources"
-    local opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
-        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Dir::State::status=/dev/null
+        "$archive" "$freeglut_suite" "$keyring" >"$apt_dir/freeglut.sources"
+    local opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o Dir::State::status=/dev/null
         -o Acquire::Languages=none -o Acquire::PDiffs=false)
-    cp "$apt/freeglut.sources" "$apt/sources.list.d/"
+    cp "$apt_dir/freeglut.sources" "$apt_dir/sources.list.d/"
     # As root, apt would rather download as its own _apt user, who cannot
     # write here; it does so as root anyway, with a warning.
     [ "$(id -u)" -ne 0 ] || opts+=(-o APT::Sandbox::User=root)
-    local log=$apt/apt.log
+    local log=$apt_dir/apt.log
     # apt-get update says "W:" and still succeeds when an index cannot be had.
     if ! apt-get "${opts[@]}" update >"$log" 2>&1 || grep -q '^[WE]:' "$log"; then
         cat "$log" >&2

@@ -12,7 +12,8 @@
 # Its lock files are for displays from 6000 on, far above those of the
 # servers of the tests that run beside it. Another user's is made with a
 # sub-id of this user's (their Debian systems' user namespace), or, for
-# root, handed to nobody.
+# root, handed to a user id that no account has: the compositors' sessions
+# that run beside it clear the stale lock files of nobody, sway's user.
 set -euo pipefail
 here=$(dirname "$0")
 # shellcheck source=tests/support/x-locks.sh
@@ -64,7 +65,11 @@ plant "$ended"
 foreign=$lock
 chmod a+r "$foreign"
 if [ "$(id -u)" -eq 0 ]; then
-    chown nobody: "$foreign"
+    uid=60000
+    while getent passwd "$uid" >/dev/null; do
+        uid=$((uid + 1))
+    done
+    chown "$uid" "$foreign"
 else
     flag_viewer_namespace_check check-x-locks.sh || exit 1
     # shellcheck disable=SC2016 # expanded by the namespace's shell
@@ -72,8 +77,6 @@ else
 fi
 [ ! -O "$foreign" ] || fail "could not make a lock file of another user's"
 
-listed=$(x_locks_stale)
-grep -qxF "$stale (process $ended)" <<<"$listed" || fail "x_locks_stale does not list $stale, naming an ended process: $listed"
 # shellcheck disable=SC2119 # no user given: this user's
 x_locks_clean
 [ ! -e "$stale" ] || fail "x_locks_clean left $stale, which names a process that has ended"

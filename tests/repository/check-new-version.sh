@@ -63,7 +63,7 @@ left=$(grep -nE "flag-viewer[-_]${old//./\\.}[-_.]" "$clone/README.md" "$clone/d
 [ -z "$left" ] || fail "the examples still name $old: $left"
 echo "ok: new-version.sh $new: the changelog, CMake, the metainfo, the man page and the examples"
 
-git -C "$clone" commit --quiet --all -m "$new"
+git -C "$clone" -c user.name=flag-viewer -c user.email=flag-viewer@test.invalid commit --quiet --all -m "$new"
 if (cd "$clone" && tools/new-version.sh "$new") >"$repo_tmp/again.log" 2>&1; then
     fail "new-version.sh $new ran again on $new"
 fi

@@ -165,10 +165,12 @@ FLAG_VIEWER_WINDOWS_TEST_PACKAGES+=("${FLAG_VIEWER_NOTICES_TEST_PACKAGES[@]}")
 
 # What ./build.sh release takes besides each platform's build: dpkg-dev for
 # the source package, sbuild and mmdebstrap to build it in a clean chroot
-# (tools/sbuild.sh; zstd packs the chroot, and a normal user's namespaces
-# take uidmap), devscripts' mergechanges and debsign, git for the commit's
+# (tools/sbuild.sh; zstd packs the chroot, a normal user's namespaces take
+# uidmap, and Debian 13's sbuild brings up the chroot's loopback with ip,
+# from iproute2), devscripts' mergechanges and debsign, git for the commit's
 # time and source, and strip-nondeterminism for the zip's entries.
-FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap mount zstd uidmap devscripts git strip-nondeterminism)
+FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap mount zstd uidmap iproute2 devscripts git
+    strip-nondeterminism)
 
 # What checking that two release builds give the same bytes takes:
 # diffoscope to show what differs (its minimal package; its recommends are

@@ -147,10 +147,10 @@ FLAG_VIEWER_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-
 
 # What the Windows and web artifacts' notices take (tools/notices.py): Python
 # to write them, at build time; and to test them, 7-Zip, which unpacks the
-# NSIS installer without Wine.
+# NSIS installer without Wine (p7zip-full's 7z up to Debian 13, 7zip's after).
 FLAG_VIEWER_NOTICES_PACKAGES=(python3)
 FLAG_VIEWER_WINDOWS_PACKAGES+=("${FLAG_VIEWER_NOTICES_PACKAGES[@]}")
-FLAG_VIEWER_NOTICES_TEST_PACKAGES=(python3 p7zip-full)
+FLAG_VIEWER_NOTICES_TEST_PACKAGES=(python3 "p7zip-full|7zip")
 
 # What the Windows exe's tests take besides the Linux tests' X harness:
 # objdump for the exe's imports, icoutils' wrestool for its resources, Python

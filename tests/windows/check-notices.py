@@ -86,9 +86,9 @@ def unpack(kind, artifact, into):
         if len(tops) != 1:
             fail(f"the zip holds {tops}, not one folder")
         return os.path.join(into, tops[0])
-    seven = shutil.which("7z")
+    seven = shutil.which("7z") or shutil.which("7zz")
     if not seven:
-        fail("no 7z to unpack the installer with (Debian: p7zip-full)")
+        fail("no 7z or 7zz to unpack the installer with (Debian: p7zip-full, or 7zip)")
     subprocess.run([seven, "x", "-y", "-o" + into, artifact], check=True, stdout=subprocess.DEVNULL)
     return into
 

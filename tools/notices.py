@@ -37,6 +37,7 @@ import re
 import shlex
 import subprocess
 import sys
+import textwrap
 from collections import OrderedDict
 
 RULE = "-" * 78
@@ -148,7 +149,8 @@ def bundled_section(name, notice, compile_commands, members):
             group[1][line] = None
     out = [read_text(notice).strip("\n"), ""]
     if groups:
-        out += ["The files of %s linked into the program carry these notices at their head:" % name, ""]
+        out += [textwrap.fill("The files of %s linked into the program carry these notices at their head:" % name,
+                              78), ""]
         for permission, copyrights in groups.values():
             out += ["  " + line for line in copyrights]
             if permission:
@@ -238,8 +240,9 @@ def windows(args):
         number += 1
         packages = ", ".join(f"{p} {package_version(p)}" for p in section["packages"])
         files = ", ".join(sorted(section["files"]))
-        listing.append(f"  {number}. The Debian package {packages}: {files}")
-        body = [RULE, f"{number}. {packages}", "", f"Linked in: {files}.", ""]
+        listing.append(textwrap.fill(f"{number}. The Debian package {packages}: {files}", 78,
+                                     initial_indent="  ", subsequent_indent="     "))
+        body = [RULE, f"{number}. {packages}", "", textwrap.fill(f"Linked in: {files}.", 78), ""]
         copyright_name = "/usr/share/doc/%s/copyright" % next(iter(section["packages"]))
         if GCC_EXCEPTION in text:
             body += [GCC_EXCEPTION_NOTE, ""]

@@ -14,7 +14,7 @@ flag_viewer_trees_clean || true
 # The X servers' lock files that runs of this user's killed outright left
 # (see tests/support/x-locks.sh); the suite itself must leave none.
 . tests/support/x-locks.sh
-x_locks_clean
+x_locks_clean "$(id -u)"
 stale_x_before=$(x_locks_stale)
 
 # Each stage's wall time, said as it ends, so that a slow one is easy to find.
@@ -30,7 +30,7 @@ stage "installing what is missing"
 
 flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
     xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
-    clang-tidy cppcheck valgrind reuse \
+    clang-tidy cppcheck valgrind reuse shellcheck \
     "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}" "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
 # The compositors the Wayland tests (tests/wayland) nest on their Xvfb; those
 # tests run with the other Linux tests.
@@ -82,6 +82,7 @@ sanitized_suite() {
 # stay out of the user's. The tree goes when this script ends; if it is
 # killed, the next run removes it.
 flag_viewer_tree_make tests_tree tests
+# shellcheck disable=SC2154 # set by flag_viewer_tree_make
 flag_viewer_tree_removed_on_exit "$tests_tree"
 mkdir "$tests_tree/home" "$tests_tree/tmp"
 # in_tests_env COMMAND...
@@ -122,6 +123,7 @@ fi
 # left behind fails the run.
 if [ -z "${FLAG_VIEWER_ARM_ROOT:-}" ]; then
     flag_viewer_tree_make arm_parent arm
+    # shellcheck disable=SC2154 # set by flag_viewer_tree_make
     flag_viewer_tree_removed_on_exit "$arm_parent"
     export FLAG_VIEWER_ARM_ROOT=$arm_parent/root
 fi
@@ -130,6 +132,7 @@ fi
 # and removed with the run.
 if [ -z "${FLAG_VIEWER_SBUILD_CHROOTS:-}" ]; then
     flag_viewer_tree_make sbuild_chroots sbuild
+    # shellcheck disable=SC2154 # set by flag_viewer_tree_make
     flag_viewer_tree_removed_on_exit "$sbuild_chroots"
     export FLAG_VIEWER_SBUILD_CHROOTS=$sbuild_chroots
 fi

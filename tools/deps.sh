@@ -130,11 +130,13 @@ FLAG_VIEWER_BUILD_PACKAGES=(g++ cmake make "libglut-dev|freeglut3-dev" libgl-dev
 # lintian), dpkg-shlibdeps for the package's dependencies, the PNG icons'
 # renderer, and xwininfo for the unpacked viewer's window; clang for the
 # second compiler.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream man-db devscripts dpkg-dev file
     librsvg2-bin x11-utils clang lintian)
 
 # What the benchmarks take besides the tests' X harness: XDamage to see a
 # frame arrive, Google Benchmark, callgrind, and gnuplot for the plot.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_BENCH_PACKAGES=(libxdamage-dev libbenchmark-dev valgrind gnuplot-nox)
 
 # What cross-building the Windows exe, its installer and its zip takes
@@ -160,6 +162,7 @@ FLAG_VIEWER_NOTICES_TEST_PACKAGES=(python3 "p7zip-full|7zip")
 # wine), with Xvfb and xwininfo for the Wine session's own display. A release
 # with no Wine at all (Debian testing) runs the checks without it.
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES=(binutils-mingw-w64-x86-64 icoutils python3 g++-mingw-w64-x86-64-win32)
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_WINDOWS_WINE_PACKAGES=(wine "wine64|wine" xvfb x11-utils)
 FLAG_VIEWER_WINDOWS_TEST_PACKAGES+=("${FLAG_VIEWER_NOTICES_TEST_PACKAGES[@]}")
 
@@ -169,20 +172,30 @@ FLAG_VIEWER_WINDOWS_TEST_PACKAGES+=("${FLAG_VIEWER_NOTICES_TEST_PACKAGES[@]}")
 # uidmap, and Debian 13's sbuild brings up the chroot's loopback with ip,
 # from iproute2), devscripts' mergechanges and debsign, git for the commit's
 # time and source, and strip-nondeterminism for the zip's entries.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap mount zstd uidmap iproute2 devscripts git
     strip-nondeterminism)
+
+# What running the release's autopkgtests (debian/tests) takes
+# (tests/debian/autopkgtest.sh): autopkgtest with its unshare backend, which
+# mount and a normal user's (or root's) sub-ids through uidmap set up, and
+# mmdebstrap for the testbed's tarball.
+# shellcheck disable=SC2034 # for the scripts that source this file
+FLAG_VIEWER_AUTOPKGTEST_PACKAGES=(autopkgtest mmdebstrap uidmap mount)
 
 # What checking that two release builds give the same bytes takes:
 # diffoscope to show what differs (its minimal package; its recommends are
 # the tools for every other kind of file, of which zipinfo from unzip is the
 # one the release's files need), faketime for the later build's clock,
 # localedef and its sources (locales) for the other locale, and the time zones.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES=(diffoscope-minimal unzip faketime locales tzdata git)
 
 # What building the web page takes: Debian's emscripten (its own clang and
 # prebuilt libraries, and node for its JavaScript passes), CMake, and
 # rsvg-convert for the page's icons; npm, beside the machine's Node, brings
 # the Closure Compiler and the minifiers of the page's own files.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin nodejs npm)
 
 # What testing the web page takes besides: the three browsers (Chromium;
@@ -192,6 +205,7 @@ FLAG_VIEWER_WEB_PACKAGES=(emscripten cmake make python3 librsvg2-bin nodejs npm)
 # recommend, a font for the page's text, and Node for the test driver (its npm
 # packages come from the lock file). WebKitWebDriver's package is
 # webkitgtk-webdriver from Debian 13 on, webkit2gtk-driver before.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2gtk-driver" libwebkit2gtk-4.1-0 xvfb xauth
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core nodejs)
 
@@ -204,6 +218,7 @@ FLAG_VIEWER_WEB_TEST_PACKAGES=(chromium firefox-esr "webkitgtk-webdriver|webkit2
 # the test into the Xwayland of sway, which runs as another user, and Mesa's
 # GL (llvmpipe) for mutter and KWin. apt would only recommend the decoration
 # and Mesa's drivers; their recommends would bring much of GNOME and Plasma.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xwayland dbus procps
     x11-xserver-utils libgl1-mesa-dri libegl-mesa0)
 
@@ -212,6 +227,7 @@ FLAG_VIEWER_WAYLAND_TEST_PACKAGES=(mutter kwin-wayland kwin-style-breeze sway xw
 # system of their own (tests/arm).
 FLAG_VIEWER_ARM_ARCHITECTURES=(arm64 armhf)
 # The release's Debian packages: for PCs, and cross-built for those.
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_DEB_ARCHITECTURES=(amd64 "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}")
 # What the Arm packages' tests take in their system: qemu-user to run each architecture's
 # programs, with its Mesa (llvmpipe) for their GL; the tests' own X harness,
@@ -271,5 +287,6 @@ FLAG_VIEWER_SIGNING_PACKAGES=(gpg gpg-agent devscripts reprepro)
 # What checking it takes besides: GnuPG's and Sequoia's verifiers (gpgv,
 # sqv), as a user checks a download, and Python's web server, from which
 # fresh Debian systems install the viewer with apt (tests/repository).
+# shellcheck disable=SC2034 # for the scripts that source this file
 FLAG_VIEWER_REPOSITORY_TEST_PACKAGES=("${FLAG_VIEWER_PUBLISH_PACKAGES[@]}" "${FLAG_VIEWER_SIGNING_PACKAGES[@]}"
     gpgv sqv python3 git)

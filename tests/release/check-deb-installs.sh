@@ -53,13 +53,13 @@ for deb in "$@"; do
     deb=$(realpath "$deb")
     arch=$(dpkg-deb -f "$deb" Architecture)
     echo "check-deb-installs.sh: $(basename "$deb")" >&2
-    ! dpkg-query -W -f='${db:Status-Abbrev}\n' flag-viewer 2>/dev/null | grep -q '^.i' ||
+    ! grep -q '^.i' <<<"$(dpkg-query -W -f='${db:Status-Abbrev}\n' flag-viewer 2>/dev/null)" ||
         fail "flag-viewer is installed already, so its dependencies could not be seen being installed"
-    ! dpkg-query -W -f='${db:Status-Abbrev}\n' "libglut3.12:$arch" "freeglut3:$arch" 2>/dev/null | grep -q '^.i' ||
+    ! grep -q '^.i' <<<"$(dpkg-query -W -f='${db:Status-Abbrev}\n' "libglut3.12:$arch" "freeglut3:$arch" 2>/dev/null)" ||
         fail "freeglut ($arch) is installed already, so apt could not be seen bringing it with the package"
     run=()
     if [ "$arch" != "$native" ]; then
-        dpkg --print-foreign-architectures | grep -qx "$arch" ||
+        grep -qx "$arch" <<<"$(dpkg --print-foreign-architectures)" ||
             fail "this system's dpkg has no $arch architecture (tools/on-debian.sh --architectures $arch)"
         # qemu-user names its emulators by the processor (aarch64, arm).
         # (dpkg-architecture warns that this system's compiler is of another.)

@@ -31,14 +31,18 @@ fail() {
 }
 [ -f "$release/SHA256SUMS" ] || fail "no release in $release: ./build.sh release makes one"
 debs=("$release"/flag-viewer_*_amd64.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single amd64 .deb in $release: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "no single amd64 .deb in $release: ${debs[*]}"
+fi
 deb=$(basename "${debs[0]}")
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
 arm_debs=()
 for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
     found=("$release"/flag-viewer_*_"$arch".deb)
-    [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || fail "no single $arch .deb in $release: ${found[*]}"
+    if [ ${#found[@]} -ne 1 ] || [ ! -f "${found[0]}" ]; then
+        fail "no single $arch .deb in $release: ${found[*]}"
+    fi
     arm_debs+=("${found[0]}")
 done
 
@@ -48,6 +52,7 @@ done
 . tests/release/compare.sh
 # A tree of this run's, which the next run removes if this one is killed.
 flag_viewer_tree_make tmp on-debian
+# shellcheck disable=SC2154 # set by flag_viewer_tree_make
 flag_viewer_tree_removed_on_exit "$tmp"
 
 echo "check-on-debian.sh: the release, built in a fresh Debian 12" >&2

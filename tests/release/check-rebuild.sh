@@ -33,6 +33,7 @@ fi
 flag_viewer_need "${FLAG_VIEWER_RELEASE_PACKAGES[@]}" diffoscope-minimal
 
 flag_viewer_tree_make tmp rebuild
+# shellcheck disable=SC2154 # set by flag_viewer_tree_make
 flag_viewer_tree_removed_on_exit "$tmp"
 # A chroot of the run's own, unless the caller shares one.
 chroots=${FLAG_VIEWER_SBUILD_CHROOTS:-$tmp}

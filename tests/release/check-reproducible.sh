@@ -43,13 +43,15 @@ commit=$(git rev-parse --verify HEAD)
 . tests/release/compare.sh
 # A tree of this run's, which the next run removes if this one is killed.
 flag_viewer_tree_make tmp reproducible
+# shellcheck disable=SC2154 # set by flag_viewer_tree_make
 flag_viewer_tree_removed_on_exit "$tmp"
 rm -rf "$keep"
 
 # glibc reads a locale from LOCPATH before its own folder, so one this
 # machine lacks is compiled there from the sources of Debian's locales.
 locale_env=()
-if ! locale -a 2>/dev/null | grep -qix 'en_US.utf-\?8'; then
+locales=$(locale -a 2>/dev/null || true)
+if ! grep -qix 'en_US.utf-\?8' <<<"$locales"; then
     mkdir -p "$tmp/locale"
     localedef -i en_US -f UTF-8 "$tmp/locale/en_US.UTF-8" 2>/dev/null || [ -d "$tmp/locale/en_US.UTF-8" ] ||
         fail "localedef could not make en_US.UTF-8 (Debian: locales)"

@@ -23,9 +23,11 @@ flag_viewer_sbuild_arch=$(dpkg --print-architecture)
 # DIR, which a run's tree can hold, so that a killed run leaves none
 # elsewhere.
 flag_viewer_sbuild_chroot() {
-    local dir=$1 suite=$2 tarball lock mode=unshare
+    local dir=$1 suite=$2 tarball lock
     tarball=$dir/$suite-$flag_viewer_sbuild_arch.tar.zst
-    [ "$(id -u)" -ne 0 ] || mode=root
+    # In a user namespace of the same sub-ids as sbuild's, for root too: in
+    # the project's Debian systems root may mount no sysfs, which mmdebstrap's
+    # root mode would.
     flag_viewer_sbuild_ids_check || return 1
     # The namespace's root is one of the sub-ids, not the user, and must get
     # through to its files in DIR.
@@ -35,7 +37,7 @@ flag_viewer_sbuild_chroot() {
     if [ ! -s "$tarball" ]; then
         echo "flag-viewer: making sbuild's Debian $suite chroot, $tarball" >&2
         # (mmdebstrap tells a tarball by its name's ending.)
-        TMPDIR=$dir mmdebstrap --quiet --mode="$mode" --variant=buildd "$suite" "$dir/new-${tarball##*/}" ||
+        TMPDIR=$dir mmdebstrap --quiet --mode=unshare --variant=buildd "$suite" "$dir/new-${tarball##*/}" ||
             { exec {lock}>&-; return 1; }
         mv "$dir/new-${tarball##*/}" "$tarball"
     fi

@@ -224,6 +224,13 @@ stage "the Arm packages' tests, under qemu-user"
 tools/on-debian.sh --keep "$FLAG_VIEWER_ARM_ROOT" --here --architectures "$arm_architectures" 12 \
     tests/arm/run.sh "$release" "${FLAG_VIEWER_ARM_TEST_BUILD:-build/test-arm}"
 
+# The release's apt repository, served from 127.0.0.1 to fresh Debian 12
+# (with the Arm architectures), 13 and testing systems: apt takes it only
+# signed by the owners' key (a throwaway one, made for the run), installs
+# the viewer, and upgrades it to the next version (tests/repository).
+stage "the apt repository, in fresh Debian 12, 13 and testing"
+tests/repository/check-on-debian.sh "$release"
+
 # The Debian systems' tool (tools/on-debian.sh) and the package installs:
 # runs killed outright leave nothing mounted or running, and the next run
 # removes their trees; apt waits for another apt run's locks; a host without

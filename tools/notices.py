@@ -321,7 +321,8 @@ def emscripten_sources(root, cache, inputs, link_dir):
             fail(f"{path} is neither the project's nor emscripten's, so its notice is not known")
         name = member or os.path.basename(path)
         stem = os.path.splitext(name)[0]
-        found = by_stem.get(stem)
+        # Newer emscriptens tell apart sources of one name by a suffix: _Exit__1.o.
+        found = by_stem.get(stem) or by_stem.get(re.sub(r"__\d+$", "", stem))
         if not found:
             fail(f"no source in {lib} for {name} of {os.path.basename(path)}, so its notice is not known")
         for source in found:  # every candidate, where names repeat

@@ -331,14 +331,16 @@ def emscripten_sources(root, cache, inputs, link_dir):
 
 
 def javascript_sources(root, reads_file):
-    """The scripts of emscripten's that its JavaScript compiler (itself in
-    its src/) read while it wrote the page's script."""
-    src = os.path.join(os.path.realpath(root), "src")
+    """The scripts of emscripten's that its JavaScript compiler read while it
+    wrote the page's script: src/compiler.js up to emscripten 3, and
+    tools/compiler.mjs from 4 on."""
+    root = os.path.realpath(root)
     sources = OrderedDict()
     for line in read_text(reads_file).splitlines():
         main, _, path = line.partition("\t")
-        if (under(os.path.realpath(main), src) and path.endswith((".js", ".mjs"))
-                and under(os.path.realpath(path), os.path.realpath(root))):
+        main = os.path.realpath(main)
+        if (under(main, root) and os.path.splitext(os.path.basename(main))[0] == "compiler"
+                and path.endswith((".js", ".mjs")) and under(os.path.realpath(path), root)):
             sources[os.path.relpath(os.path.realpath(path), os.path.realpath(root))] = None
     if not sources:
         fail(f"{reads_file} names no file emscripten's JavaScript compiler read: was the link made through 'record'?")

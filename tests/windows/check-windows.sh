@@ -22,9 +22,10 @@
 #   zip               the zip holds the exe, which runs from wherever it is
 #                     unpacked, with its licence and notices beside it
 #                     (check-notices.py reads what they say)
-#   installer         /S installs the exe under Program Files with a Start-menu
-#                     shortcut and an Apps & features entry; the installed exe
-#                     draws the flag; the uninstaller takes all of it away
+#   installer         /S installs the exe under Program Files with its licence
+#                     and notices, a Start-menu shortcut and an Apps & features
+#                     entry; the installed exe draws the flag; the uninstaller
+#                     takes all of it away
 #
 # E2E is the window end-to-end test program, run on an unpacked or installed
 # exe as on the built one; for unaware, the high-density one.
@@ -213,6 +214,9 @@ installer)
     installed="$drive/Program Files/$name"
     [ -f "$installed/bin/flag-viewer.exe" ] || fail "no $installed/bin/flag-viewer.exe"
     [ -f "$installed/Uninstall.exe" ] || fail "no uninstaller in $installed"
+    for file in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+        [ -s "$installed/$file" ] || fail "no $file installed beside the program, in $installed"
+    done
     mapfile -t shortcuts < <(find "$drive" -path '*/Start Menu/Programs/*' -name "$name.lnk")
     [ ${#shortcuts[@]} -eq 1 ] || fail "Start-menu shortcuts: ${shortcuts[*]}"
     grep -qa 'flag-viewer\.exe' "${shortcuts[0]}" || fail "the shortcut does not start flag-viewer.exe"

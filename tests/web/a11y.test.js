@@ -3,12 +3,13 @@
 
 // The page for everyone: axe-core finds nothing to report, best-practice
 // rules included; the canvas is an image named for what it shows and how to
-// turn it; and Tab brings the keyboard to it, with a ring that says so drawn
-// outside the picture.
+// turn it; Tab brings the keyboard to it, with a ring that says so drawn
+// outside the picture; and its Licences link opens a page that axe-core finds
+// nothing in either.
 'use strict';
 
 const assert = require('node:assert/strict');
-const { axeViolations, describeViewer } = require('./support.js');
+const { axeViolations, describeViewer, poll } = require('./support.js');
 
 const viewerTest = describeViewer();
 
@@ -51,4 +52,18 @@ viewerTest('Tab brings the keys to the canvas, with a focus ring outside the pic
   await viewer.key('ArrowDown', 35);
   await viewer.key('ArrowRight', 35);
   await viewer.expectView(35, 35);
+});
+
+viewerTest('a click on Licences opens the licences\' page, where axe-core reports no violations either', async (viewer) => {
+  const link = await viewer.evaluate(() => {
+    const r = document.querySelector('a[href="licences.html"]').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await viewer.clickPage(link.x, link.y);
+  // While the tab goes from one page to the other there is no page to ask.
+  const title = () => viewer.evaluate(() => document.title).catch(() => null);
+  assert.equal(await poll(title, (t) => t === 'Flag Viewer: licences', 10000), 'Flag Viewer: licences');
+  assert.deepEqual(await axeViolations(viewer), [], `[${viewer.engine}] axe-core's violations on licences.html`);
+  // Back to the viewer, the licences' page judged for problems on the way.
+  await viewer.open();
 });

@@ -88,12 +88,11 @@ def trace_inputs(trace_file, link_dir):
     """(file, member) for each line of wasm-ld's --trace."""
     inputs = []
     for line in read_text(trace_file).splitlines():
-        line = line.strip()
-        if not line:
-            continue
-        m = re.match(r"^(.*)\(([^()]+)\)$", line)
-        path, member = (m.group(1), m.group(2)) if m else (line, None)
-        inputs.append((os.path.normpath(os.path.join(link_dir, path)), member))
+        m = re.match(r"^(.*)\(([^()]+)\)$", line.strip())
+        path, member = (m.group(1), m.group(2)) if m else (line.strip(), None)
+        path = os.path.normpath(os.path.join(link_dir, path))
+        if os.path.isfile(path):  # not a word of the link's own
+            inputs.append((path, member))
     if not inputs:
         fail(f"{trace_file} names no input file: was the page linked with -Wl,--trace?")
     return inputs
@@ -458,6 +457,10 @@ def record(args):
     env["NODE_OPTIONS"] = (env.get("NODE_OPTIONS", "") + ' --require "%s"' % hook.replace('"', '\\"')).strip()
     with open(args.trace, "w") as trace:
         status = subprocess.run(args.command, stdout=trace, env=env).returncode
+    # Whatever else the link said there is its own, and shown as it would be.
+    for line in read_text(args.trace).splitlines():
+        if line.strip() and not os.path.isfile(re.sub(r"\([^()]+\)$", "", line.strip())):
+            print(line)
     sys.exit(status)
 
 

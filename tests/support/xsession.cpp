@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -249,40 +252,142 @@ milliseconds patience(milliseconds wait)
     return wait * scale;
 }
 
-XServer::XServer(int width, int height)
+namespace {
+
+// Xvfb on the given display, or on one it picks itself (-displayfd alone),
+// with a screen of the given size, once it is ready, which it says by
+// writing the display's number on fd 3: its process and that number, or
+// process -1 when it ended without starting, as it does at once when
+// another server holds the display's lock file in /tmp. With abstract
+// false it listens on no abstract socket. Throws when it has not started
+// in 20 s.
+struct Started {
+    pid_t pid = -1;
+    std::string number;
+};
+Started startXvfb(const std::string& display, const std::string& screen, bool abstract)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    // -displayfd picks a free display number and writes it on fd 3, so tests
-    // running side by side never share a server.
     const std::string xvfb = which("Xvfb");
+    std::vector<std::string> argv{xvfb};
+    if (!display.empty()) {
+        argv.push_back(display);
+    }
+    argv.insert(argv.end(), {"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+    if (!abstract) {
+        argv.insert(argv.end(), {"-nolisten", "local"});
+    }
     // A test killed outright would leave it running.
-    pid_ = spawn(xvfb, {xvfb, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
-                 {-1, -1, -1, fds[1]}, true);
+    Started started;
+    started.pid = spawn(xvfb, argv, {}, {-1, -1, -1, fds[1]}, true);
     close(fds[1]);
 
-    std::string number;
+    bool ended = false;
     pollfd p{fds[0], POLLIN, 0};
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    while (started.number.find('\n') == std::string::npos && !ended && Clock::now() < deadline) {
         if (poll(&p, 1, 100) > 0) {
             char buf[32];
             const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) {
-                break;
+            ended = n <= 0;
+            if (!ended) {
+                started.number.append(buf, static_cast<std::size_t>(n));
             }
-            number.append(buf, static_cast<std::size_t>(n));
         }
     }
     close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        kill();
+    const std::size_t end = started.number.find('\n');
+    if (end != std::string::npos) {
+        started.number.resize(end);
+        return started;
+    }
+    if (!ended) {
+        ::kill(started.pid, SIGKILL);
+    }
+    waitpid(started.pid, nullptr, 0);
+    if (!ended) {
         throw std::runtime_error("Xvfb did not start");
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    return {};
+}
+
+// Linux's X clients try a display's abstract socket, @/tmp/.X11-unix/X<n>,
+// before its socket file in /tmp, and an abstract name is one for every
+// process in a network namespace, whatever /tmp each sees. Where the tests
+// share their network namespace with X servers whose /tmp is another
+// ($FLAG_VIEWER_TEST_SHARED_NETWORK set: autopkgtest's unshare testbed
+// shares its host's), a test's clients would reach another server of their
+// display's number through that name, and other servers' clients the
+// test's. There the test's Xvfb listens on no abstract socket, and its name
+// is held instead by a socket bound to it that never listens: a client is
+// refused there and goes on to the socket file of its own /tmp, and no
+// other X server can take the number. The socket, or -1 when the name is
+// taken.
+int holdDisplayName(int display)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket failed");
+    }
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // A leading NUL makes the name abstract; it has no NUL of its own at the end.
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+XServer::HeldName::~HeldName()
+{
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+XServer::XServer(int width, int height)
+{
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const char* shared = std::getenv("FLAG_VIEWER_TEST_SHARED_NETWORK");
+    if (shared == nullptr || *shared == '\0') {
+        // Xvfb picks a free display number itself, so that tests running side
+        // by side never share a server.
+        const Started started = startXvfb("", screen, true);
+        if (started.pid < 0) {
+            throw std::runtime_error("Xvfb did not start");
+        }
+        pid_ = started.pid;
+        name_ = ":" + started.number;
+    } else {
+        // The first display whose name this test can hold and whose lock file
+        // no running server holds.
+        constexpr int displays = 200;
+        for (int display = 0; display < displays && pid_ < 0; ++display) {
+            held_.fd = holdDisplayName(display);
+            if (held_.fd < 0) {
+                continue;
+            }
+            pid_ = startXvfb(":" + std::to_string(display), screen, false).pid;
+            if (pid_ < 0) {
+                close(held_.fd);
+                held_.fd = -1;
+            }
+            name_ = ":" + std::to_string(display);
+        }
+        if (pid_ < 0) {
+            throw std::runtime_error("Xvfb did not start on any display from :0 to :" +
+                                     std::to_string(displays - 1));
+        }
+    }
 
     XSetErrorHandler(ignoreXError);
     XSetIOErrorHandler(ignoreIOError);

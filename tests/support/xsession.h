@@ -65,6 +65,16 @@ class XServer {
     void kill(); // SIGKILL, as a crash would; the test's own connection is closed first
 
   private:
+    // The socket that holds the display's abstract name (xsession.cpp), closed
+    // once the server has ended, or when the constructor fails.
+    struct HeldName {
+        int fd = -1;
+        HeldName() = default;
+        HeldName(const HeldName&) = delete;
+        HeldName& operator=(const HeldName&) = delete;
+        ~HeldName();
+    };
+    HeldName held_;
     std::string name_;
     Display* dpy_ = nullptr;
     pid_t pid_ = -1;

@@ -177,11 +177,11 @@ FLAG_VIEWER_RELEASE_PACKAGES=(dpkg-dev sbuild mmdebstrap mount zstd uidmap iprou
     strip-nondeterminism)
 
 # What running the release's autopkgtests (debian/tests) takes
-# (tests/debian/autopkgtest.sh): autopkgtest with its unshare backend, which
-# mount and a normal user's (or root's) sub-ids through uidmap set up, and
-# mmdebstrap for the testbed's tarball.
+# (tests/debian/autopkgtest.sh): autopkgtest, whose unshare backend sets its
+# testbed up with mount, the caller's sub-ids (uidmap) and useradd (passwd),
+# and mmdebstrap for the testbed's tarball.
 # shellcheck disable=SC2034 # for the scripts that source this file
-FLAG_VIEWER_AUTOPKGTEST_PACKAGES=(autopkgtest mmdebstrap uidmap mount)
+FLAG_VIEWER_AUTOPKGTEST_PACKAGES=(autopkgtest mmdebstrap uidmap mount passwd)
 
 # What checking that two release builds give the same bytes takes:
 # diffoscope to show what differs (its minimal package; its recommends are

@@ -209,7 +209,8 @@ if [ -n "$inside" ]; then
     # host's one by one (a namespace's root may not make device nodes), and
     # its own pseudo-terminals.
     mount_in dev -t tmpfs -o mode=0755,nosuid tmpfs
-    for node in null zero full random urandom tty; do
+    # (The console too: autopkgtest's unshare backend binds it into its testbeds.)
+    for node in null zero full random urandom tty console; do
         touch "$root/dev/$node"
         mount --bind "/dev/$node" "$root/dev/$node"
     done

@@ -1,35 +1,26 @@
 // SPDX-FileCopyrightText: The flag-viewer authors
 // SPDX-License-Identifier: MIT
 
-// flag-viewer-baseline: the viewer's start-up (at the screen's scale, as the
-// viewer's), event wiring and input handlers around a frame of one quad, for
-// the benchmarks to compare the viewer with.
+// flag-viewer-baseline is the viewer's own main() (src/main.cpp) built with
+// these in place of the flag scene (src/scene.cpp): the scene's entry points
+// that main() calls, drawing the baseline's frame. So the baseline starts up,
+// opens its window and wires its handlers by the viewer's own code, and cannot
+// drift from it. Should main() come to call more of the scene, the link fails
+// on the scene's definitions meeting these.
 #include "baseline.h"
-#include "controls.h"
-#include "glut_wrap.h"
-#include "screen.h"
-#include "state.h"
+#include "scene.h"
 
-int main(int argc, char** argv)
+void init()
 {
-    noteScreenOptions(argc, argv);
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
-    scale = screenScale();
-    glutInitWindowPosition(toScreenPixels(100), toScreenPixels(100));
-    glutInitWindowSize(toScreenPixels(baseline::initialWidth), toScreenPixels(baseline::initialHeight));
-    glutCreateWindow(baseline::title);
-    followScreenScale();
-
     baseline::init();
+}
 
-    glutDisplayFunc(baseline::display);
-    glutReshapeFunc(baseline::reshape);
-    glutKeyboardFunc(keyboardFcn);
-    glutSpecialFunc(specialKeyFcn);
-    glutMouseFunc(mouseFcn);
-    glutMotionFunc(mouseMoving);
+void displayFcn()
+{
+    baseline::display();
+}
 
-    glutMainLoop();
-    return 0;
+void winReshapeFcn(int width, int height)
+{
+    baseline::reshape(width, height);
 }

@@ -19,9 +19,9 @@
 // not a polling interval.
 #include <X11/Xlib.h>
 // Xlib first: the harness declares its types without it.
-#include "baseline.h"
 #include "flag_model.h"
 #include "report.h"
+#include "state.h"
 #include "xsession.h"
 
 #include <X11/Xutil.h>
@@ -53,7 +53,6 @@ using fvtest::Image;
 using fvtest::View;
 using std::chrono::milliseconds;
 
-constexpr const char* viewerTitle = "Showing National Flag";
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
 
@@ -168,9 +167,9 @@ struct Options {
 class Session {
   public:
     // The program's window is width x height: the size it opens at on the
-    // server's screen.
+    // server's screen, by default the size both programs ask for (state.h).
     Session(const fvtest::XServer& x, const Options& o, const SwapCounter& swaps, bool viewer,
-            int width = baseline::initialWidth, int height = baseline::initialHeight)
+            int width = winWidth, int height = winHeight)
         : dpy_(x.display()), viewer_(viewer), width_(width), height_(height)
     {
         int error = 0;
@@ -418,10 +417,6 @@ void measureRound(const fvtest::XServer& x, const Options& o, SwapCounter& swaps
     s.startup.push_back(msBetween(session.started(), shown));
     s.rss.push_back(static_cast<double>(session.program().residentKb()) / 1024.0);
 
-    const std::string title = fvtest::windowTitle(dpy, session.window());
-    if (title != (viewer ? viewerTitle : baseline::title)) {
-        throw std::runtime_error("the window found is \"" + title + "\"");
-    }
     const fvtest::Geometry g = fvtest::windowGeometry(dpy, session.window());
     const Origin origin{g.x, g.y};
 
@@ -493,8 +488,8 @@ void measureScaledRound(const Options& o, SwapCounter& swaps, bool viewer, Sampl
     Display* dpy = x.display();
     fvtest::setResources(dpy, "Xft.dpi:\t192\n");
     swaps.reset();
-    Session session(x, o, swaps, viewer, 2 * baseline::initialWidth, 2 * baseline::initialHeight);
-    View view{2 * baseline::initialWidth, 2 * baseline::initialHeight};
+    Session session(x, o, swaps, viewer, 2 * winWidth, 2 * winHeight);
+    View view{2 * winWidth, 2 * winHeight};
     s.scaledStartup.push_back(
         msBetween(session.started(), session.waitForView(view, "the first frame at 200 %")));
 

@@ -89,8 +89,8 @@ void openViewer(int x)
 void openBaseline(int x)
 {
     glutInitWindowPosition(x, 0);
-    glutInitWindowSize(baseline::initialWidth, baseline::initialHeight);
-    base.window = glutCreateWindow(baseline::title);
+    glutInitWindowSize(winWidth, winHeight);
+    base.window = glutCreateWindow("flag-viewer baseline");
     base.display = baseline::display;
     baseline::init();
     glutDisplayFunc(baseline::display);
@@ -201,9 +201,7 @@ class Collector : public benchmark::BenchmarkReporter {
             fvbench::Row row;
             row.what =
                 "one frame at " + std::to_string(size.first) + " x " + std::to_string(size.second) + " (us)";
-            row.target = size.first == baseline::initialWidth && size.second == baseline::initialHeight
-                             ? "<= 1.5"
-                             : "";
+            row.target = size.first == sizes[0].width && size.second == sizes[0].height ? "<= 1.5" : "";
             row.viewer = v->second;
             row.baseline = b->second;
             row.decimals = 1;

@@ -349,7 +349,9 @@ def javascript_sources(root, reads_file):
 def web(args):
     root = os.path.realpath(args.emscripten_root)
     link_dir = os.path.abspath(args.link_dir)
-    files = emscripten_sources(root, args.emscripten_cache, trace_inputs(args.trace, link_dir), link_dir)
+    # What the project builds is its own, whichever of its folders a page is linked in.
+    own = os.path.abspath(args.build_dir or link_dir)
+    files = emscripten_sources(root, args.emscripten_cache, trace_inputs(args.trace, link_dir), own)
     files += javascript_sources(root, args.reads)
     paragraphs = dep5(args.copyright)
     header = paragraphs[0]
@@ -487,6 +489,7 @@ def main():
     e.add_argument("--trace", required=True)
     e.add_argument("--reads", required=True)
     e.add_argument("--link-dir", required=True)
+    e.add_argument("--build-dir")
     e.add_argument("--licence", required=True)
     e.add_argument("--emscripten-root", required=True)
     e.add_argument("--emscripten-cache", required=True)

@@ -41,8 +41,6 @@ flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
 # machine has, so that the numbers compare across machines.
 export LIBGL_ALWAYS_SOFTWARE=1
 
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
 # The web pages' timing runs through the web tests' harness: their judge and
 # their npm driver.
 mapfile -t pages < <(./build.sh web --with-baseline)
@@ -52,8 +50,7 @@ if [ ${#pages[@]} -ne 2 ] || [ ! -f "${pages[0]}" ] || [ ! -f "${pages[1]}" ]; t
     echo "bench.sh: the web pages did not build (./build.sh web --with-baseline)" >&2
     exit 1
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(dirname "${pages[0]}")" >/dev/null
+cmake --preset bench -B "$build" -DFLAG_VIEWER_WEB_DIR="$(dirname "${pages[0]}")" >/dev/null
 cmake --build "$build" --target flag-viewer-bench flag-viewer-judge flag-viewer-web-test-driver \
     --parallel "$(nproc)" >/dev/null
 

@@ -2,12 +2,106 @@
 # SPDX-FileCopyrightText: The flag-viewer authors
 # SPDX-License-Identifier: MIT
 
-# Installs what is missing, builds, and runs every test. The tests start X
-# servers of their own and never touch the user's display.
+# Installs what is missing, builds the test build (build/test, CMake's
+# development preset) and runs its tests through CTest: all of them, or
+# those of the stages named.
+#
+#   ./test.sh [STAGE...] [-- CTEST_ARG...]   every stage, or these (labels)
+#   ./test.sh --list                         the stages
+#   ./test.sh --rerun-failed                 only what failed in the last run
+#
+# A stage is a CTest label: ./test.sh web is ctest -L web in the test build,
+# with what the web page's tests need installed first. Any other label
+# (hidpi, say) runs its tests too; what follows -- goes to ctest
+# (./test.sh x11 -- -R Window). The tests start X servers of their own and
+# never touch the user's display.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 . tools/trees.sh
+
+# --- The stages ---------------------------------------------------------------
+# Each is a label that tests/*/CMakeLists.txt give their tests;
+# tests/stages/CMakeLists.txt adds the tests that run more than this build's
+# own (the release, the builds of their own, the Debian systems).
+stages=(
+    "unit|the handlers and the scene's data, the icons, the installed files and the scripts' helpers, without a display"
+    "x11|the viewer on private X servers: its window, pictures, controls, high density, robustness, memcheck"
+    "wayland|the viewer in mutter, KWin and sway, nested on Xvfb, through their Xwayland"
+    "windows|the release's flag-viewer.exe, its installer and zip, under Wine"
+    "web|the release's web page in Chromium, Firefox ESR and WebKitGTK (its own test build, build/test-web)"
+    "release|the release (./build.sh release): its .debs checked and rebuilt by sbuild, its autopkgtests, its apt repository here and in fresh Debian 12, 13 and testing, and two more builds of it to the same bytes"
+    "arm|the release's arm64 and armhf packages under qemu-user, in their own Debian 12 system"
+    "systems|tools/on-debian.sh killed outright, apt's locks held, a host without /etc/hosts"
+    "static|ShellCheck, clang-tidy, cppcheck, reuse lint"
+    "bench|one round of ./bench.sh, only to keep it working"
+    "clang|the unit and X11 tests built by clang++, warnings as errors (build/test-clang)"
+    "sanitized|the whole suite against the viewer built with ASan and UBSan (build/sanitize)"
+)
+
+# What the test build is configured and built with, whatever stage runs.
+build_needs=("${FLAG_VIEWER_BUILD_PACKAGES[@]}" xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev valgrind
+    "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}" "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
+    "${FLAG_VIEWER_WINDOWS_TEST_PACKAGES[@]}")
+# A release whose archive has no Wine (Debian testing) has the Windows tests
+# that run the exe skipped, and says so; the exe is still built and read.
+no_wine=
+if ! command -v wine >/dev/null && ! flag_viewer_in_archive wine; then
+    no_wine="$(. /etc/os-release && echo "$PRETTY_NAME") has no Wine (no wine package in its archive)"
+fi
+# stage_needs STAGE: what the stage needs besides, into the array needs. The
+# scripts the stages run (./build.sh release, bench.sh, tools/on-debian.sh)
+# install what they need themselves.
+stage_needs() {
+    case "$1" in
+    wayland | sanitized) needs+=("${FLAG_VIEWER_WAYLAND_TEST_PACKAGES[@]}") ;;
+    windows) [ -n "$no_wine" ] || needs+=("${FLAG_VIEWER_WINDOWS_WINE_PACKAGES[@]}") ;;
+    web) needs+=("${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev) ;;
+    release) needs+=("${FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES[@]}") ;;
+    static) needs+=(clang-tidy cppcheck reuse shellcheck) ;;
+    esac
+}
+# The tests that may skip themselves, and where. Everything a stage needs is
+# installed first, so that any other skip (a test's or a GoogleTest case's
+# in a filtered program, tests/support/gtest-filtered.sh) is a fault of this
+# script or of the archive, and fails the run.
+may_skip=()
+# The Windows tests under Wine, where there is no Wine: one test says why.
+[ -z "$no_wine" ] || may_skip+=(windows.under_wine)
+# The manifest's effect, where Wine stretches no program (Debian 12's Wine 8).
+[ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != 12 ] || may_skip+=(windows.unaware)
+# -------------------------------------------------------------------------------
+
+stage_labels=()
+for entry in "${stages[@]}"; do
+    stage_labels+=("${entry%%|*}")
+done
+
+usage() {
+    echo "usage: $0 [STAGE...] [-- CTEST_ARG...] | --list | --rerun-failed" >&2
+    exit 2
+}
+labels=() ctest_args=() rerun=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --list)
+        for entry in "${stages[@]}"; do
+            printf '%-10s %s\n' "${entry%%|*}" "${entry#*|}"
+        done
+        echo
+        echo "./test.sh STAGE runs one; once built, so does ctest --test-dir build/test -L STAGE."
+        echo "Other labels: hidpi, memcheck, repository, autopkgtest."
+        exit 0
+        ;;
+    --rerun-failed) rerun=1 ;;
+    --) shift; ctest_args=("$@"); break ;;
+    -*) usage ;;
+    *) labels+=("$1") ;;
+    esac
+    shift
+done
+[ -z "$rerun" ] || [ ${#labels[@]} -eq 0 ] || usage
+
 # What runs of this user's that were killed left behind.
 flag_viewer_trees_clean || true
 
@@ -17,7 +111,8 @@ flag_viewer_trees_clean || true
 x_locks_clean "$(id -u)"
 stale_x_before=$(x_locks_stale)
 
-# Each stage's wall time, said as it ends, so that a slow one is easy to find.
+# Each step's wall time, said as it ends; ctest says each test's, and each
+# label's in all.
 stage_name=
 stage_start=$SECONDS
 stage() {
@@ -27,54 +122,25 @@ stage() {
 }
 
 stage "installing what is missing"
-
-flag_viewer_need "${FLAG_VIEWER_BUILD_PACKAGES[@]}" \
-    xvfb xauth libgtest-dev libx11-dev libxtst-dev libpng-dev \
-    clang-tidy cppcheck valgrind reuse shellcheck \
-    "${FLAG_VIEWER_PACKAGE_TEST_PACKAGES[@]}" "${FLAG_VIEWER_BENCH_PACKAGES[@]}"
-# The compositors the Wayland tests (tests/wayland) nest on their Xvfb; those
-# tests run with the other Linux tests.
-flag_viewer_need "${FLAG_VIEWER_WAYLAND_TEST_PACKAGES[@]}"
-
-# clang-tidy (rules in .clang-tidy) and cppcheck over the program, its tests
-# and its tools, all held to the same rules; any finding fails. $1: a build
-# with compile_commands.json.
-static_analysis() {
-    local db=$1
-    # The directories of the project's own C++.
-    local dirs=(src platform tests tools data/icons bench)
-    local dir filters=()
-    for dir in "${dirs[@]}"; do
-        filters+=(--file-filter="$dir/*")
-    done
-    # The compile database comes from g++, whose default is C++17; clang's is not.
-    run-clang-tidy -p "$db" -quiet -j "$(nproc)" -extra-arg=-std=c++17 \
-        "^$PWD/($(IFS='|' && echo "${dirs[*]}"))/"
-    # GoogleTest reads the table cases' names through templates and macros that
-    # cppcheck does not follow, so it calls them unused. Newer cppchecks ask
-    # for the scene's corners, already taken by const reference, as pointers,
-    # and call the icon's casts to float lossy: they are meant, the icon takes
-    # the coordinates in the viewer's own precision. They also note where they
-    # limit their analysis of a function's branches: a note, and no finding,
-    # that cppcheck 2.17 counts towards its error status.
-    cppcheck --project="$db/compile_commands.json" --std=c++17 --library=opengl,posix,googletest \
-        --enable=warning,style,performance,portability --error-exitcode=1 --inline-suppr \
-        --suppress='unusedStructMember:tests/*' --suppress='constVariableReference:src/scene.cpp' \
-        --suppress='suspiciousFloatingPointCast:data/icons/draw-icon.cpp' --suppress=normalCheckLevelMaxBranches \
-        "${filters[@]}" --quiet -j "$(nproc)"
-    # Every file's licence, stated the REUSE way (an SPDX header, a .license
-    # file beside it, or .reuse/dep5).
-    reuse lint >"$build/reuse.log" || { cat "$build/reuse.log" >&2; return 1; }
-}
-
-# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitized_suite() {
-    local dir=$1
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLAG_VIEWER_BUILD_TESTS=ON \
-        -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_SANITIZE=ON
-    cmake --build "$dir" --parallel "$(nproc)"
-    in_tests_env ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 240
-}
+# The stages named, or all of them for any other label, or none.
+selected=()
+for label in "${labels[@]}"; do
+    if [[ " ${stage_labels[*]} " == *" $label "* ]]; then
+        selected+=("$label")
+    else
+        selected=("${stage_labels[@]}")
+        break
+    fi
+done
+[ ${#labels[@]} -gt 0 ] || selected=("${stage_labels[@]}")
+needs=("${build_needs[@]}")
+for label in "${selected[@]}"; do
+    stage_needs "$label"
+done
+flag_viewer_need "${needs[@]}"
+if [ -n "$no_wine" ] && [[ " ${selected[*]} " == *" windows "* ]]; then
+    echo "test.sh: the Windows tests under Wine are skipped: $no_wine" >&2
+fi
 
 # The tests' own home and temporary folder, in a tree of this run's: what
 # browsers, GTK and Mesa keep in a home (caches, crash reports, a Downloads
@@ -85,37 +151,19 @@ flag_viewer_tree_make tests_tree tests
 # shellcheck disable=SC2154 # set by flag_viewer_tree_make
 flag_viewer_tree_removed_on_exit "$tests_tree"
 mkdir "$tests_tree/home" "$tests_tree/tmp"
-# in_tests_env COMMAND...
+# in_tests_env COMMAND...; what it replaces is passed on, named in
+# FLAG_VIEWER_USER_ENV, for the stages that run as the user
+# (tests/stages/run.sh).
+user_env=(HOME TMPDIR XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME)
 in_tests_env() {
-    env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
-        HOME="$tests_tree/home" TMPDIR="$tests_tree/tmp" "$@"
+    local name kept=()
+    for name in "${user_env[@]}"; do
+        [ -z "${!name+set}" ] || kept+=("FLAG_VIEWER_USER_$name=${!name}")
+    done
+    env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME "${kept[@]}" \
+        FLAG_VIEWER_USER_ENV="${user_env[*]}" HOME="$tests_tree/home" TMPDIR="$tests_tree/tmp" "$@"
 }
 
-build=${FLAG_VIEWER_TEST_BUILD:-build/test}
-werror=OFF
-arm_architectures=$(IFS=, && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")
-[ "${CI:-}" = true ] && werror=ON
-
-stage "the Linux builds and the release's artifacts"
-# The benchmarks are built too, so that both compilers and the analysers see
-# them; only the smoke run below runs them.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_BUILD_BENCH=ON \
-    -DFLAG_VIEWER_WERROR="$werror" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-
-# Every artifact of a release (./build.sh release): the .deb, the Windows
-# installer and zip with flag-viewer.exe cross-built by MinGW-w64, the site and
-# the source. Told their folder, the test build checks that .deb and tests the
-# installer, the zip and the exe in it under Wine (windows.*), in the ctest
-# runs below; the web tests test the site as it unpacks.
-flag_viewer_need "${FLAG_VIEWER_WINDOWS_TEST_PACKAGES[@]}"
-# A release whose archive has no Wine (Debian testing) has the tests that run
-# the exe skipped, and says so; the exe is still built and read.
-windows_skip=
-if command -v wine >/dev/null || flag_viewer_in_archive wine; then
-    flag_viewer_need "${FLAG_VIEWER_WINDOWS_WINE_PACKAGES[@]}"
-else
-    windows_skip="$(. /etc/os-release && echo "$PRETTY_NAME") has no Wine (no wine package in its archive)"
-fi
 # The Arm tests' Debian 12 system (tools/on-debian.sh), made by the first
 # stage that needs it and used again by the next, then removed when this
 # script ends; if this script is killed, the next run removes it. One the
@@ -136,121 +184,60 @@ if [ -z "${FLAG_VIEWER_SBUILD_CHROOTS:-}" ]; then
     flag_viewer_tree_removed_on_exit "$sbuild_chroots"
     export FLAG_VIEWER_SBUILD_CHROOTS=$sbuild_chroots
 fi
-./build.sh release
-release=$PWD/build/release
-cmake -S . -B "$build" -DFLAG_VIEWER_RELEASE_DIR="$release" >/dev/null
 
-cmake --build "$build" --parallel "$(nproc)"
+stage "the test build"
+# Warnings are errors where CI=true (CMakePresets.json). The benchmarks are
+# built too, so that both compilers and the analysers see them; only the
+# bench stage runs them.
+build=build/test
+cmake --preset development
+cmake --build --preset development --parallel "$(nproc)"
+# Every test is in a stage, so that running each stage runs every test.
+stage_regex="^($(IFS='|' && echo "${stage_labels[*]}"))\$"
+unstaged=$(ctest --test-dir "$build" -N -LE "$stage_regex" | sed -n 's/^ *Test *#[0-9]*: //p')
+if [ -n "$unstaged" ]; then
+    echo "test.sh: these tests have no stage's label (./test.sh --list):"$'\n'"$unstaged" >&2
+    exit 1
+fi
 
-# The second compiler CI builds with, warnings as errors: a build only.
-CXX=clang++ cmake -S . -B "$build-clang" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_BUILD_BENCH=ON -DFLAG_VIEWER_WERROR=ON
-cmake --build "$build-clang" --parallel "$(nproc)"
+stage "the tests"
+selection=()
+if [ -n "$rerun" ]; then
+    selection=(--rerun-failed)
+elif [ ${#labels[@]} -gt 0 ]; then
+    selection=(-L "^($(IFS='|' && echo "${labels[*]}"))\$")
+fi
+log=$build/tests.log
+status=0
+in_tests_env ctest --preset development --parallel "$(nproc)" "${selection[@]}" "${ctest_args[@]}" |
+    tee "$log" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "test.sh: to run only what failed again: ./test.sh --rerun-failed" >&2
+    exit "$status"
+fi
 
-stage "the Linux tests"
-linux_log=$build/linux-tests.log
-in_tests_env ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 120 -E '^windows\.' | tee "$linux_log"
-# Everything these tests need was installed above (the compositors among it),
-# so a test that skipped itself, or skipped cases of a GoogleTest program it
-# ran, is a fault of this script or of the archive, not a pass. ctest keeps
-# every test's output, skipped ones' too, in LastTest.log.
+# ctest keeps every test's output, skipped ones' too, in LastTest.log.
 tests_log=$build/Testing/Temporary/LastTest.log
 [ -f "$tests_log" ] || { echo "test.sh: ctest left no $tests_log to read the skips from" >&2; exit 1; }
 # shellcheck source=tests/support/ctest-skipped.sh
 . tests/support/ctest-skipped.sh
-skipped=$(ctest_skipped "$linux_log")
-if [ -n "$skipped" ]; then
-    echo "test.sh: Linux tests were skipped:"$'\n'"$skipped" >&2
+refused=()
+while read -r skipped; do
+    if [[ " ${may_skip[*]} " != *" $skipped "* ]]; then
+        refused+=("$skipped")
+        continue
+    fi
+    # The reason the test gave, from CTest's log of the run.
+    reason=$(awk -v name="$skipped" '$2 == "Test:" && $3 == name { found = 1 }
+        found && /^skipped: / { sub(/^skipped: /, ""); print; exit }' "$tests_log")
+    echo "test.sh: $skipped skipped, as it may be on this system: ${reason:-(no reason given)}" >&2
+done < <(ctest_skipped "$log")
+if [ ${#refused[@]} -gt 0 ]; then
+    echo "test.sh: tests were skipped that may not be here:" >&2
+    printf '%s\n' "${refused[@]}" >&2
     grep -E '^skipped: ' "$tests_log" | sort -u >&2 || true
     exit 1
 fi
-
-if [ -n "$windows_skip" ]; then
-    stage "the Windows exe's checks; its tests under Wine skipped"
-    echo "test.sh: the Windows tests under Wine are skipped: $windows_skip" >&2
-else
-    stage "the Windows tests, under Wine"
-fi
-# A Windows test skips itself only where the system cannot give it what it
-# needs; a skip anywhere else (the DPI changer missing, say) fails the run.
-# Accepted: the tests under Wine where there is no Wine, and the manifest's
-# effect where Wine stretches no program (Debian 12's Wine 8).
-windows_log=$build/windows-tests.log
-in_tests_env ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 180 -R '^windows\.' |
-    tee "$windows_log"
-windows_accepted=()
-[ -n "$windows_skip" ] && windows_accepted+=(windows.under_wine)
-[ "$(. /etc/os-release && echo "${VERSION_ID:-}")" = 12 ] && windows_accepted+=(windows.unaware)
-while read -r skipped; do
-    [[ " ${windows_accepted[*]} " == *" $skipped "* ]] ||
-        { echo "test.sh: $skipped was skipped, which it may not be here" >&2; exit 1; }
-    # The reason the test gave, from CTest's log of the run.
-    reason=$(awk -v name="$skipped" '$2 == "Test:" && $3 == name { found = 1 }
-        found && /^skipped: / { sub(/^skipped: /, ""); print; exit }' "$build/Testing/Temporary/LastTest.log")
-    echo "test.sh: $skipped skipped, as it may be on this system: ${reason:-(no reason given)}" >&2
-done < <(ctest_skipped "$windows_log")
-
-# --- The web page ------------------------------------------------------------
-# Built by emscripten for the release (./build.sh release, as ./build.sh web
-# builds it) and tested, unpacked from the release's tarball, in three browser
-# engines (tests/web): Debian's headless Chromium, and Firefox ESR and
-# WebKitGTK each on an Xvfb of its own, from a test build of its own that is
-# given the page's folder and builds only what those tests run: the pictures'
-# judge and the npm driver.
-stage "the web page's tests"
-flag_viewer_need "${FLAG_VIEWER_WEB_TEST_PACKAGES[@]}" libpng-dev
-web_site=build/test-web-site
-rm -rf "$web_site"
-mkdir -p "$web_site"
-tar -xzf "$release"/flag-viewer-*-web.tar.gz -C "$web_site"
-web_build=${FLAG_VIEWER_WEB_TEST_BUILD:-build/test-web}
-cmake -S . -B "$web_build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON \
-    -DFLAG_VIEWER_WERROR="$werror" -DFLAG_VIEWER_WEB_DIR="$(echo "$web_site"/flag-viewer-*-web)"
-cmake --build "$web_build" --parallel "$(nproc)" --target flag-viewer-judge flag-viewer-web-test-driver
-in_tests_env ctest --test-dir "$web_build" --output-on-failure --parallel "$(nproc)" --timeout 300 -L '^web$'
-# --- end of the web page -----------------------------------------------------
-
-# Two more release builds, each from a fresh clone of the commit, in another
-# path, time zone, locale and umask and on a clock a day ahead, must give the
-# same bytes; diffoscope shows any difference.
-stage "the release's reproducibility"
-flag_viewer_need "${FLAG_VIEWER_REPRODUCIBLE_TEST_PACKAGES[@]}"
-tests/release/check-reproducible.sh
-
-# The release's arm64 and armhf packages, checked and their viewers driven by
-# the window and controls tests under qemu-user, in the packages' own Debian
-# 12 system, which has those architectures' libraries (tests/arm).
-stage "the Arm packages' tests, under qemu-user"
-tools/on-debian.sh --keep "$FLAG_VIEWER_ARM_ROOT" --here --architectures "$arm_architectures" 12 \
-    tests/arm/run.sh "$release" "${FLAG_VIEWER_ARM_TEST_BUILD:-build/test-arm}"
-
-# The release's apt repository, served from 127.0.0.1 to fresh Debian 12
-# (with the Arm architectures), 13 and testing systems: apt takes it only
-# signed by the owners' key (a throwaway one, made for the run), installs
-# the viewer, and upgrades it to the next version (tests/repository).
-stage "the apt repository, in fresh Debian 12, 13 and testing"
-tests/repository/check-on-debian.sh "$release"
-
-# The Debian systems' tool (tools/on-debian.sh) and the package installs:
-# runs killed outright leave nothing mounted or running, and the next run
-# removes their trees; apt waits for another apt run's locks; a host without
-# /etc/hosts, or with links for it and resolv.conf, is handled. The last two
-# change a system's /etc and apt, so they run in the Arm packages' system.
-stage "the Debian systems' tool"
-tests/systems/check-kill.sh
-for check in check-apt-locks.sh check-no-hosts.sh; do
-    tools/on-debian.sh --keep "$FLAG_VIEWER_ARM_ROOT" --here 12 "tests/systems/$check"
-done
-
-stage "static analysis"
-static_analysis "$build"
-
-# The benchmarks, one round, only to keep ./bench.sh working: no time is judged.
-stage "one round of the benchmarks"
-./bench.sh --rounds 1 --build "${FLAG_VIEWER_BENCH_BUILD:-build/bench-smoke}"
-
-stage "the sanitized build and suite"
-sanitized_suite "${FLAG_VIEWER_SANITIZE_BUILD:-build/sanitize}"
 
 stage "what the tests left in /tmp"
 # A run beside this one that stops a Wayland test on purpose

@@ -29,17 +29,15 @@ esac
 # Both relative to the checkout; the release builds its own elsewhere.
 build=${FLAG_VIEWER_WEB_BUILD:-build/web-build}
 site=${FLAG_VIEWER_WEB_SITE:-build/web}
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
 
-# Emscripten's own toolchain file, as emcmake would give it. CMake's FindGLUT
-# and emscripten's FindOpenGL do not give the project its GLUT::GLUT and
+# The web preset (CMakePresets.json): emscripten's own toolchain file, found
+# where emscripten is, as emcmake would give it. CMake's FindGLUT and
+# emscripten's FindOpenGL do not give the project its GLUT::GLUT and
 # OpenGL::GL targets; the ones in web/cmake do. The hardening flags are for
 # ELF executables, which a wasm module is not.
-toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_MODULE_PATH="$PWD/web/cmake" -DFLAG_VIEWER_WEB_SITE_DIR="$PWD/$site" \
-    -DFLAG_VIEWER_BUILD_TESTS=OFF -DFLAG_VIEWER_HARDENING=OFF -DFLAG_VIEWER_WERROR="$werror" >/dev/null
+FLAG_VIEWER_EMSCRIPTEN_ROOT=$(em-config EMSCRIPTEN_ROOT)
+export FLAG_VIEWER_EMSCRIPTEN_ROOT
+cmake --preset web -B "$build" -DFLAG_VIEWER_WEB_SITE_DIR="$PWD/$site" >/dev/null
 cmake --build "$build" --target "${targets[@]}" --parallel "$(nproc)" >/dev/null
 echo "$site/index.html"
 if [ ${#targets[@]} -gt 1 ]; then

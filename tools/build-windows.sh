@@ -21,8 +21,6 @@ cd "$(dirname "$0")/.."
 out=${FLAG_VIEWER_WINDOWS_BUILD:-build/windows}
 toolchain=$PWD/cmake/toolchains/mingw-w64-x86_64.cmake
 freeglut=$(realpath -m "$out")/freeglut
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
 
 say() {
     echo "build-windows.sh: $*" >&2
@@ -187,8 +185,7 @@ build_freeglut "$src"
 
 # The exe's notices take freeglut's from its own source: its COPYING, and the
 # heads of the files linked in.
-cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$freeglut/install" \
-    -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=OFF -DFLAG_VIEWER_WERROR="$werror" \
+cmake --preset windows -B "$out" -DCMAKE_FIND_ROOT_PATH="$freeglut/install" \
     -DFLAG_VIEWER_GLUT_NAME="freeglut $freeglut_version (Debian's source package)" \
     -DFLAG_VIEWER_GLUT_NOTICE="$src/COPYING" -DFLAG_VIEWER_GLUT_BUILD="$freeglut/build" >/dev/null
 cmake --build "$out" --parallel "$(nproc)" >/dev/null

@@ -39,10 +39,7 @@ for arch in "${FLAG_VIEWER_ARM_ARCHITECTURES[@]}"; do
 done
 flag_viewer_need "${packages[@]}"
 
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLAG_VIEWER_BUILD_TESTS=ON -DFLAG_VIEWER_WERROR="$werror" \
-    -DFLAG_VIEWER_ARM_DEB_DIR="$debs" -DFLAG_VIEWER_ARM_ARCHITECTURES="$(IFS=';' && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")" \
+cmake --preset arm-tests -B "$build" -DFLAG_VIEWER_ARM_DEB_DIR="$debs" -DFLAG_VIEWER_ARM_ARCHITECTURES="$(IFS=';' && echo "${FLAG_VIEWER_ARM_ARCHITECTURES[*]}")" \
     >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target window_e2e_test controls_e2e_test >/dev/null
 

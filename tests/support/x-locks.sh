@@ -31,11 +31,13 @@ x_lock_write() {
 }
 
 # x_locks_of PID...: the lock files that name one of these processes, one a
-# line, whoever owns them.
+# line, whoever owns them: "PATH (process PID)".
 x_locks_of() {
     for x_lock in /tmp/.X*-lock; do
         [ -f "$x_lock" ] || continue
-        case " $* " in *" $(x_lock_pid "$x_lock") "*) echo "$x_lock" ;; esac
+        x_pid=$(x_lock_pid "$x_lock")
+        [ -n "$x_pid" ] || continue
+        case " $* " in *" $x_pid "*) echo "$x_lock (process $x_pid)" ;; esac
     done
 }
 
@@ -48,6 +50,7 @@ x_locks_stale() {
             continue
         fi
         x_pid=$(x_lock_pid "$x_lock")
+        [ -n "$x_pid" ] || continue
         [ -n "$x_pid" ] || continue
         # A zombie has ended too. The state follows the process's name, which
         # is in parentheses.

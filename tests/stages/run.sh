@@ -36,7 +36,9 @@ as_user() {
             else
                 unset "$name"
             fi
+            unset "$saved"
         done
+        unset FLAG_VIEWER_USER_ENV
         exec "$@"
     )
 }

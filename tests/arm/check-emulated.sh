@@ -17,8 +17,9 @@
 # what it runs, not against the table that names it (tools/deps.sh): a
 # program built by the architecture's cross compiler (crossbuild-essential)
 # must run an instruction of the baseline and die of SIGILL on one beyond it.
-# shellcheck source=tests/package/lib.sh
-. "$(dirname "$0")/../package/lib.sh"
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
+test_tmp_make
 # shellcheck source=tools/deps.sh
 . "$(dirname "$0")/../../tools/deps.sh"
 [ $# -eq 3 ] || { echo "usage: $0 RUNNER BINARY ARCH" >&2; exit 2; }
@@ -46,14 +47,14 @@ fi
 echo "ok: $binary is an $class $machine program for $arch's baseline"
 
 emulator=$(command -v "qemu-$cpu-static") || fail "no qemu-$cpu-static (Debian: qemu-user-static)"
-pkg_start_xvfb
-"$runner" >"$pkg_tmp/viewer.log" 2>&1 &
+test_start_xvfb
+"$runner" >"$test_tmp/viewer.log" 2>&1 &
 viewer=$!
-pkg_pids+=("$viewer")
+test_pids+=("$viewer")
 window() {
     xwininfo -name "$title" >/dev/null 2>&1
 }
-pkg_poll $((20 * ${FLAG_VIEWER_TEST_TIME_SCALE:-1})) window || { cat "$pkg_tmp/viewer.log" >&2; fail "no window titled '$title'"; }
+test_poll $((20 * ${FLAG_VIEWER_TEST_TIME_SCALE:-1})) window || { cat "$test_tmp/viewer.log" >&2; fail "no window titled '$title'"; }
 [ "$(readlink -f "/proc/$viewer/exe")" = "$(readlink -f "$emulator")" ] ||
     fail "the viewer the tests start is $(readlink -f "/proc/$viewer/exe"), not $emulator"
 mapfile -d '' -t argv <"/proc/$viewer/cmdline"
@@ -82,7 +83,7 @@ probe_baseline() {
         ;;
     *) fail "no instructions known to probe $arch's baseline with" ;;
     esac
-    cat >"$pkg_tmp/probe.c" <<EOF
+    cat >"$test_tmp/probe.c" <<EOF
 static unsigned long word;
 int main(int argc, char **argv) {
     unsigned long value = 1;
@@ -95,12 +96,12 @@ int main(int argc, char **argv) {
     return (int)(value + word) - 1;
 }
 EOF
-    "$type-gcc" -static -O1 -o "$pkg_tmp/probe" "$pkg_tmp/probe.c" || fail "$type-gcc cannot build the probe"
-    "$emulator" -cpu "$given" "$pkg_tmp/probe" ||
+    "$type-gcc" -static -O1 -o "$test_tmp/probe" "$test_tmp/probe.c" || fail "$type-gcc cannot build the probe"
+    "$emulator" -cpu "$given" "$test_tmp/probe" ||
         fail "-cpu $given does not run an instruction of $arch's baseline: $base"
     status=0
     # (Quiet: bash would report the trap.)
-    { "$emulator" -cpu "$given" "$pkg_tmp/probe" beyond; } 2>/dev/null || status=$?
+    { "$emulator" -cpu "$given" "$test_tmp/probe" beyond; } 2>/dev/null || status=$?
     [ "$status" -eq $((128 + $(kill -l ILL))) ] ||
         fail "-cpu $given runs an instruction beyond $arch's baseline (status $status): $beyond"
     echo "ok: -cpu $given runs $arch's baseline, and traps beyond it"
@@ -111,5 +112,5 @@ kill "$viewer"
 gone() {
     ! window
 }
-pkg_poll 20 gone || fail "the window stayed after its emulator was killed: another program drew it"
+test_poll 20 gone || fail "the window stayed after its emulator was killed: another program drew it"
 echo "ok: the tests' viewer is $emulator -cpu $baseline $binary, and its window is theirs"

@@ -7,13 +7,14 @@
 # (TEST: the GoogleTest executable the e2e, hidpi and wayland checks run on the
 # package's binary). The package is DEB_DIR's of the architecture
 # $FLAG_VIEWER_DEB_ARCH, this machine's when unset.
-# shellcheck source=tests/package/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
+test_tmp_make
 check=$1 debdir=$2 version=$3 id=$4 cxx=$5 e2e=${6:-}
 title="Showing National Flag"
 
-pkg_unpack "$debdir"
-root=$pkg_tmp/root
+test_unpack_deb "$debdir"
+root=$test_tmp/root
 
 # The program, started as the desktop's menu starts it: the entry's Exec line,
 # field codes dropped, found on PATH.
@@ -23,17 +24,17 @@ start_from_menu() {
     [ -n "$exec_line" ] || fail "no Exec line in the package's desktop entry"
     # shellcheck disable=SC2086 # the line is split into words as the menu does
     set -- ${exec_line//%[fFuUick]/}
-    PATH=$root/usr/bin:$PATH "$@" >"$pkg_tmp/viewer.log" 2>&1 &
-    pkg_pids+=($!)
+    PATH=$root/usr/bin:$PATH "$@" >"$test_tmp/viewer.log" 2>&1 &
+    test_pids+=($!)
     viewer=$!
 }
 
 window_info() {
-    xwininfo -name "$title" >"$pkg_tmp/xwininfo" 2>/dev/null
+    xwininfo -name "$title" >"$test_tmp/xwininfo" 2>/dev/null
 }
 
 info() {
-    sed -n "s/^ *$1: *//p" "$pkg_tmp/xwininfo"
+    sed -n "s/^ *$1: *//p" "$test_tmp/xwininfo"
 }
 
 # Runs a GoogleTest executable on the package's binary with a filter, and
@@ -56,8 +57,8 @@ apt)
     # flag-viewer: one installed here would be "already the newest version",
     # and its dependencies would go unread.
     awk 'BEGIN { RS = ""; ORS = "\n\n" } $0 !~ /(^|\n)Package: flag-viewer(\n|$)/' \
-        /var/lib/dpkg/status >"$pkg_tmp/status"
-    out=$(apt-get install --simulate --no-install-recommends -o Dir::State::status="$pkg_tmp/status" "$deb" 2>&1) \
+        /var/lib/dpkg/status >"$test_tmp/status"
+    out=$(apt-get install --simulate --no-install-recommends -o Dir::State::status="$test_tmp/status" "$deb" 2>&1) \
         || fail "apt-get refuses $deb: $out"
     echo "$out"
     grep -Eq "^Inst flag-viewer(:$deb_arch)? " <<<"$out" || fail "apt-get would not install flag-viewer"
@@ -83,7 +84,7 @@ control)
         || fail "the metainfo lists no release $version"
     ;;
 contents)
-    dpkg-deb -c "$deb" >"$pkg_tmp/contents"
+    dpkg-deb -c "$deb" >"$test_tmp/contents"
     # The PNG icons of each size in $FLAG_VIEWER_DEB_ICON_SIZES, which a
     # release's packages all carry.
     pngs=()
@@ -92,7 +93,7 @@ contents)
     done
     for f in usr/bin/flag-viewer usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
         usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/man/man1/flag-viewer.1.gz "${pngs[@]}"; do
-        grep -q " \./$f\$" "$pkg_tmp/contents" || fail "not in the package: $f"
+        grep -q " \./$f\$" "$test_tmp/contents" || fail "not in the package: $f"
     done
     # Everything under /usr, owned by root, the program executable by all,
     # nothing writable by others, and every directory 0755 whatever the umask
@@ -101,8 +102,8 @@ contents)
          $2 != "root/root" { print "not root-owned: " $6; bad = 1 }
          substr($1, 9, 1) == "w" { print "writable by all: " $6; bad = 1 }
          substr($1, 1, 1) == "d" && $1 != "drwxr-xr-x" { print "directory not 0755: " $6; bad = 1 }
-         END { exit bad }' "$pkg_tmp/contents" || fail "package contents"
-    grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$pkg_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
+         END { exit bad }' "$test_tmp/contents" || fail "package contents"
+    grep -Eq '^-rwxr-xr-x .* \./usr/bin/flag-viewer$' "$test_tmp/contents" || fail "usr/bin/flag-viewer is not 0755"
     # The licence, in Debian's machine-readable form, as the project states it.
     copyright=$root/usr/share/doc/flag-viewer/copyright
     [ -f "$copyright" ] || fail "not in the package: usr/share/doc/flag-viewer/copyright"
@@ -119,18 +120,18 @@ lintian)
     [ -f "${changes[0]}" ] || fail "no flag-viewer_*_multi.changes in $debdir"
     status=0
     # lintian leaves a database file of its own in the temporary folder.
-    TMPDIR=$pkg_tmp lintian --pedantic --display-info --fail-on error,warning --tag-display-limit 0 \
-        "${changes[0]}" 2>"$pkg_tmp/lintian.err" || status=$?
-    grep -v 'running with root privileges is not recommended' "$pkg_tmp/lintian.err" >&2 || true
+    TMPDIR=$test_tmp lintian --pedantic --display-info --fail-on error,warning --tag-display-limit 0 \
+        "${changes[0]}" 2>"$test_tmp/lintian.err" || status=$?
+    grep -v 'running with root privileges is not recommended' "$test_tmp/lintian.err" >&2 || true
     [ "$status" -eq 0 ] || fail "lintian: errors or warnings in ${changes[0]##*/} (status $status)"
     ;;
 hardening)
-    pkg_hardening "$root/usr/bin/flag-viewer" "$cxx"
+    test_hardening "$root/usr/bin/flag-viewer" "$cxx"
     ;;
 window)
-    pkg_start_xvfb
+    test_start_xvfb
     start_from_menu
-    pkg_poll 20 window_info || { cat "$pkg_tmp/viewer.log" >&2; fail "no window titled '$title'"; }
+    test_poll 20 window_info || { cat "$test_tmp/viewer.log" >&2; fail "no window titled '$title'"; }
     [ "$(info Width)x$(info Height)" = 300x266 ] || fail "window is $(info Width)x$(info Height), not 300x266"
     pos="$(info 'Absolute upper-left X'),$(info 'Absolute upper-left Y')"
     [ "$pos" = 100,100 ] || fail "window is at $pos, not 100,100"

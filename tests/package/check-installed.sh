@@ -5,8 +5,9 @@
 # One check of an installed tree, with the validator a distribution uses for
 # that kind of file: check-installed.sh CHECK PREFIX APP_ID COMPILER ICON_SIZE...
 # PREFIX is the staged /usr.
-# shellcheck source=tests/package/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
+test_tmp_make
 check=$1 prefix=$2 id=$3 cxx=$4
 shift 4
 sizes=("$@")
@@ -56,14 +57,14 @@ metainfo)
 manpage)
     command -v man >/dev/null || fail "no man (Debian: man-db)"
     # groff reports on standard error; any report counts.
-    MANWIDTH=80 man --warnings -l "$man" >"$pkg_tmp/page" 2>"$pkg_tmp/warnings" || fail "man could not render $man"
-    [ ! -s "$pkg_tmp/warnings" ] || fail "man --warnings: $(cat "$pkg_tmp/warnings")"
+    MANWIDTH=80 man --warnings -l "$man" >"$test_tmp/page" 2>"$test_tmp/warnings" || fail "man could not render $man"
+    [ ! -s "$test_tmp/warnings" ] || fail "man --warnings: $(cat "$test_tmp/warnings")"
     for section in NAME SYNOPSIS DESCRIPTION CONTROLS OPTIONS 'EXIT STATUS'; do
-        grep -q "^$section\$" "$pkg_tmp/page" || fail "the manual page has no $section section"
+        grep -q "^$section\$" "$test_tmp/page" || fail "the manual page has no $section section"
     done
     ;;
 hardening)
-    pkg_hardening "$prefix/bin/flag-viewer" "$cxx"
+    test_hardening "$prefix/bin/flag-viewer" "$cxx"
     ;;
 *)
     fail "unknown check $check"

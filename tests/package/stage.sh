@@ -4,8 +4,8 @@
 
 # Installs the build into a staging folder laid out as under /usr, the way the
 # package installs it: stage.sh BUILD STAGE
-# shellcheck source=tests/package/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 build=$1 stage=$2
 
 rm -rf "$stage"

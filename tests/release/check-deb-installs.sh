@@ -22,10 +22,8 @@ cd "$(dirname "$0")/../.."
 . tools/deps.sh
 [ $# -ge 1 ] || { echo "usage: $0 DEB..." >&2; exit 2; }
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 native=$(dpkg --print-architecture)
 apt_quietly() {
     flag_viewer_apt_get "$@" -y -qq --no-install-recommends >/dev/null || fail "apt-get $* failed"

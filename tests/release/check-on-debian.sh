@@ -25,10 +25,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 release=$(realpath "${1:-build/release}")
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 [ -f "$release/SHA256SUMS" ] || fail "no release in $release: ./build.sh release makes one"
 debs=("$release"/flag-viewer_*_amd64.deb)
 if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then

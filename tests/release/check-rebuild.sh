@@ -22,10 +22,8 @@ cd "$(dirname "$0")/../.."
 [ $# -eq 1 ] || { echo "usage: $0 RELEASE_DIR" >&2; exit 2; }
 release=$(realpath "$1")
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 dscs=("$release"/flag-viewer_*.dsc)
 if [ ${#dscs[@]} -ne 1 ] || [ ! -f "${dscs[0]}" ]; then
     fail "no single .dsc in $release: ${dscs[*]}"

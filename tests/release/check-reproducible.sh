@@ -29,10 +29,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 keep=$(realpath -m "${1:-build/reproducible}")
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 
 commit=$(git rev-parse --verify HEAD)
 # shellcheck source=tools/deps.sh

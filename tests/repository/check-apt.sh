@@ -29,8 +29,9 @@
 # Run as root, on a system it may change.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# shellcheck source=tests/package/lib.sh
-. tests/package/lib.sh
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
+test_tmp_make
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
 usage() {
@@ -68,12 +69,12 @@ window_shown() {
 # The installed viewer's window, on an Xvfb of its own.
 window_opens() {
     local viewer
-    [ -n "${DISPLAY:-}" ] || pkg_start_xvfb
-    /usr/bin/flag-viewer >"$pkg_tmp/viewer.log" 2>&1 &
+    [ -n "${DISPLAY:-}" ] || test_start_xvfb
+    /usr/bin/flag-viewer >"$test_tmp/viewer.log" 2>&1 &
     viewer=$!
-    pkg_pids+=("$viewer")
-    pkg_poll 20 window_shown ||
-        { cat "$pkg_tmp/viewer.log" >&2; fail "the installed viewer shows no window titled '$title'"; }
+    test_pids+=("$viewer")
+    test_poll 20 window_shown ||
+        { cat "$test_tmp/viewer.log" >&2; fail "the installed viewer shows no window titled '$title'"; }
     kill "$viewer"
     wait "$viewer" 2>/dev/null || true
 }
@@ -104,10 +105,10 @@ install)
         "tampered|BADSIG|[Bb]ad signature|been manipulated"
     )
     # (apt fetches as _apt, which must reach the lists' folders.)
-    chmod 0755 "$pkg_tmp"
+    chmod 0755 "$test_tmp"
     for entry in "${cases[@]}"; do
         name=${entry%%|*} said=${entry#*|}
-        dir=$pkg_tmp/refused-$name
+        dir=$test_tmp/refused-$name
         mkdir -p "$dir/sources" "$dir/lists/partial"
         printf 'Types: deb\nURIs: %s/%s/apt\nSuites: stable\nComponents: main\nSigned-By: %s\n' \
             "$url" "$name" "$client/flag-viewer.gpg" >"$dir/sources/flag-viewer.sources"
@@ -124,7 +125,7 @@ install)
     install -D -m 0644 "$client/flag-viewer.gpg" "$keyring"
     sed "s|^URIs: https://flag-viewer.example/|URIs: $url/current/|" "$client/flag-viewer.sources" >"$sources"
     [ ${#arches[@]} -eq 0 ] || sed -i 's/^Enabled: no$/Enabled: yes/' "$sources"
-    apt_update "$pkg_tmp/update.log" || fail "apt-get update fails with the viewer's repository"
+    apt_update "$test_tmp/update.log" || fail "apt-get update fails with the viewer's repository"
 
     for arch in "${arches[@]}"; do
         flag_viewer_apt_get install -y -qq --no-install-recommends "flag-viewer:$arch" >/dev/null ||
@@ -152,13 +153,13 @@ install)
     ;;
 upgrade)
     version=$3
-    apt_update "$pkg_tmp/update.log" || fail "apt-get update fails with the new release"
+    apt_update "$test_tmp/update.log" || fail "apt-get update fails with the new release"
     # apt upgrade, as a user types it (its CLI warns that it is not for scripts).
-    env DEBIAN_FRONTEND=noninteractive apt upgrade -y -q >"$pkg_tmp/upgrade.log" 2>&1 ||
-        { cat "$pkg_tmp/upgrade.log" >&2; fail "apt upgrade failed"; }
+    env DEBIAN_FRONTEND=noninteractive apt upgrade -y -q >"$test_tmp/upgrade.log" 2>&1 ||
+        { cat "$test_tmp/upgrade.log" >&2; fail "apt upgrade failed"; }
     for package in flag-viewer flag-viewer-dbgsym; do
         [ -z "$(installed "$package")" ] || [ "$(installed "$package")" = "$version" ] ||
-            { cat "$pkg_tmp/upgrade.log" >&2; fail "apt upgrade left $package at $(installed "$package"), not $version"; }
+            { cat "$test_tmp/upgrade.log" >&2; fail "apt upgrade left $package at $(installed "$package"), not $version"; }
     done
     [ -z "$(installed flag-viewer-dbgsym)" ] || symbols_installed
     window_opens

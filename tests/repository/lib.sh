@@ -16,10 +16,8 @@ set -euo pipefail
 # shellcheck source=tools/trees.sh
 . tools/trees.sh
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 
 flag_viewer_need "${FLAG_VIEWER_REPOSITORY_TEST_PACKAGES[@]}"
 repo_tmp=

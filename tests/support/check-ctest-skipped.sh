@@ -12,10 +12,8 @@ set -euo pipefail
 # shellcheck source=tests/support/ctest-skipped.sh
 . "$(dirname "$0")/ctest-skipped.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 

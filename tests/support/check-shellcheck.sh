@@ -14,10 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 command -v shellcheck >/dev/null || fail "no shellcheck (Debian: shellcheck)"
 files=$(git ls-files -z | tr '\0' '\n') || fail "the scripts are found through git, and this is no git checkout"
 scripts=()

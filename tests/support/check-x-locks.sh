@@ -21,10 +21,8 @@ here=$(dirname "$0")
 # shellcheck source=tools/trees.sh
 . "$here/../../tools/trees.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. "$here/../lib.sh"
 
 # As root of the systems' user namespace (root itself, for root).
 as_namespace_root() {

@@ -31,10 +31,8 @@ fi
 program=$1
 shift
 
-fail() {
-    echo "gtest-filtered.sh: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 
 # The tests a filter lists, one Suite.Name a line.
 listed() {

@@ -72,10 +72,7 @@ else
 fi
 
 server=
-end_server() {
-    [ -z "$server" ] || kill -TERM "$server" 2>/dev/null || true
-}
-trap 'end_server' TERM INT HUP
+trap '[ -z "$server" ] || kill -TERM "$server" 2>/dev/null || true' TERM INT HUP
 
 # The server's fd 3 is the pipe read here: its number, once it is ready.
 death=()
@@ -84,7 +81,7 @@ exec {said}< <(exec "${death[@]}" "$xvfb" "${display[@]}" -displayfd 3 -screen 0
     -nolisten tcp "${abstract[@]}" -noreset "${auth[@]}" 3>&1 >/dev/null 2>&4 </dev/null)
 server=$!
 exec 4>&-
-number= status=0
+number='' status=0
 read -r -t 20 -u "$said" number || status=$?
 exec {said}<&-
 if [ -z "$number" ]; then

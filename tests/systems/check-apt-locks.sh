@@ -17,10 +17,8 @@ cd "$(dirname "$0")/../.."
 # shellcheck source=tools/deps.sh
 . tools/deps.sh
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 [ "$(id -u)" -eq 0 ] || fail "run as root in a Debian system of its own: tools/on-debian.sh 12 $0"
 # Python's lockf takes a lock as apt's own fcntl does.
 flag_viewer_need python3

@@ -25,10 +25,8 @@ cd "$(dirname "$0")/../.."
 # shellcheck source=tools/trees.sh
 . tools/trees.sh
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 flag_viewer_tree_make tmp kill-test
 # shellcheck disable=SC2154 # set by flag_viewer_tree_make
 export TMPDIR="$tmp/t mp[1]"

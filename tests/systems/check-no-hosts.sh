@@ -17,10 +17,8 @@ cd "$(dirname "$0")/../.."
 # shellcheck source=tools/trees.sh
 . tools/trees.sh
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 [ "$(id -u)" -eq 0 ] || fail "run as root in a Debian system of its own: tools/on-debian.sh 12 $0"
 flag_viewer_tree_make tmp no-hosts-test
 # shellcheck disable=SC2154 # set by flag_viewer_tree_make

@@ -27,10 +27,8 @@ cd "$(dirname "$0")/../.."
 # shellcheck source=tools/trees.sh
 . tools/trees.sh
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 flag_viewer_namespace_check check-trees.sh || exit 1
 flag_viewer_tree_make tmp trees-test
 # shellcheck disable=SC2154 # set by flag_viewer_tree_make

@@ -18,9 +18,10 @@
 # is not installed.
 set -euo pipefail
 program=$1 shell=$2
-# fail, pkg_poll and a folder of the check's own, $pkg_tmp.
-# shellcheck source=tests/package/lib.sh
-. "$(dirname "$0")/../package/lib.sh"
+# fail, test_poll and a folder of the check's own, $test_tmp.
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
+test_tmp_make
 # x_locks_of: the lock files in /tmp that name given processes; x_lock_write.
 # shellcheck source=tests/support/x-locks.sh
 . "$(dirname "$0")/../support/x-locks.sh"
@@ -34,7 +35,7 @@ esac
 command -v "$compositor" >/dev/null || { echo "skipped: no $compositor on the PATH"; exit 77; }
 command -v pgrep >/dev/null || fail "no pgrep (Debian: procps)"
 
-out=$pkg_tmp/out
+out=$test_tmp/out
 # A process that has ended, for the stale lock files.
 sh -c 'exit 0' &
 ended=$!
@@ -42,7 +43,7 @@ wait "$ended"
 planted=
 remove_planted() {
     [ -z "$planted" ] || rm -f "$planted"
-    pkg_cleanup
+    test_cleanup
 }
 trap remove_planted EXIT
 
@@ -67,19 +68,19 @@ for way in KILL INT; do
     # run in the background of a script with SIGINT ignored.
     env --default-signal=INT setsid "$program" --gtest_filter="Compositors/Session.SleepsWhileNothingHappens/$shell" >"$out" 2>&1 &
     test_pid=$!
-    pkg_poll 60 session_line || { cat "$out" >&2; fail "$shell: the test started no session"; }
+    test_poll 60 session_line || { cat "$out" >&2; fail "$shell: the test started no session"; }
     line=$(session_line)
     group=${line##* }
     dir=${line#* session in }
     dir=${dir%, process group *}
-    pkg_poll 60 viewer_runs || { kill -KILL "$test_pid"; cat "$out" >&2; fail "$shell: no viewer ran in the session"; }
+    test_poll 60 viewer_runs || { kill -KILL "$test_pid"; cat "$out" >&2; fail "$shell: no viewer ran in the session"; }
     mapfile -t members < <(pgrep -g "$group"; pgrep -g "$test_pid")
     case $way in
     KILL) kill -KILL "$test_pid" ;;
     INT) kill -INT -- "-$test_pid" ;;
     esac
     wait "$test_pid" 2>/dev/null || true
-    if ! pkg_poll 20 nothing_left; then
+    if ! test_poll 20 nothing_left; then
         echo "$shell, stopped by SIG$way: left after 20 s:" >&2
         ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
         [ -e "$dir" ] && echo "the session's folder $dir" >&2

@@ -5,6 +5,7 @@
 // itself (-displayfd), so that test files running side by side never share
 // one and none ever uses the user's own display, and with a cookie of its own
 // (xauth), so that only the browser it was started for can draw on it.
+// Started, as every test's Xvfb, by the tests' launcher.
 'use strict';
 
 const { execFileSync, spawn } = require('node:child_process');
@@ -28,21 +29,21 @@ async function startXvfb({ width = 1280, height = 1024 } = {}) {
   execFileSync(process.env.FLAG_VIEWER_XAUTH || 'xauth', ['-q', '-f', authority, 'nmerge', '-'],
     { input: entry, stdio: 'pipe' });
 
-  // setpriv (util-linux) has the server sent SIGTERM when this process
-  // ends, however it ends: killed outright, it could not close it.
-  const server = spawn('setpriv', ['--pdeathsig', 'TERM', process.env.FLAG_VIEWER_XVFB || 'Xvfb',
-    '-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset', '-auth', authority],
-    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  // The tests' launcher (tests/support/xvfb.sh) starts it and ends it when
+  // this process ends, however it ends: killed outright, it could not close
+  // it. It says the server's number once the server is ready.
+  const server = spawn('bash', [path.join(__dirname, '..', 'support', 'xvfb.sh'), '--screen', `${width}x${height}`,
+    '--auth', authority], { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '';
   server.stderr.on('data', (chunk) => {
     said += chunk;
   });
   const display = await new Promise((resolve, reject) => {
-    let number = '';
-    server.stdio[3].on('data', (chunk) => {
-      number += chunk;
-      if (number.includes('\n')) {
-        resolve(`:${number.trim()}`);
+    let line = '';
+    server.stdout.on('data', (chunk) => {
+      line += chunk;
+      if (line.includes('\n')) {
+        resolve(`:${line.split(' ')[0]}`);
       }
     });
     server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}) before it started: ${said}`)));

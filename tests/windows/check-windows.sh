@@ -31,8 +31,9 @@
 # exe as on the built one; for unaware, the high-density one.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
-# shellcheck source=tests/package/lib.sh
-. "$here/../package/lib.sh"
+# shellcheck source=tests/lib.sh
+. "$here/../lib.sh"
+test_tmp_make
 # shellcheck source=tests/windows/wine-env.sh
 . "$here/wine-env.sh"
 
@@ -46,7 +47,7 @@ need() {
 # The window tests on another copy of the exe, in the session's framed prefix,
 # where they pin the window's place: draws EXE
 draws() {
-    local viewer=$pkg_tmp/viewer
+    local viewer=$test_tmp/viewer
     printf '#!/bin/sh\nexec %q %q framed %q "$@"\n' "$here/wine-viewer.sh" "$session" "$1" >"$viewer"
     chmod +x "$viewer"
     FLAG_VIEWER_BIN=$viewer bash "$here/../support/gtest-filtered.sh" "$e2e" 'Window.*:FirstFrame.*' ||
@@ -80,32 +81,32 @@ exe)
 resources)
     need wrestool icoutils
     need icotool icoutils
-    wrestool -x --type=14 --name=GLUT_ICON "$exe" >"$pkg_tmp/icon.ico" 2>/dev/null
-    [ -s "$pkg_tmp/icon.ico" ] || fail "no icon named GLUT_ICON (the one freeglut's windows show)"
-    sizes=" $(icotool -l "$pkg_tmp/icon.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | tr '\n' ' ')"
+    wrestool -x --type=14 --name=GLUT_ICON "$exe" >"$test_tmp/icon.ico" 2>/dev/null
+    [ -s "$test_tmp/icon.ico" ] || fail "no icon named GLUT_ICON (the one freeglut's windows show)"
+    sizes=" $(icotool -l "$test_tmp/icon.ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | tr '\n' ' ')"
     for size in 16x16 24x24 32x32 48x48 64x64 256x256; do
         [[ $sizes == *" $size "* ]] || fail "the icon has no $size image; it has:$sizes"
     done
-    wrestool -x --raw --type=16 "$exe" >"$pkg_tmp/version.res" 2>/dev/null
-    [ -s "$pkg_tmp/version.res" ] || fail "no version information"
+    wrestool -x --raw --type=16 "$exe" >"$test_tmp/version.res" 2>/dev/null
+    [ -s "$test_tmp/version.res" ] || fail "no version information"
     # Its strings are UTF-16, each name followed by its value.
-    strings -el "$pkg_tmp/version.res" >"$pkg_tmp/version.txt"
+    strings -el "$test_tmp/version.res" >"$test_tmp/version.txt"
     value() {
-        awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' "$pkg_tmp/version.txt"
+        awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' "$test_tmp/version.txt"
     }
     [ "$(value ProductName)" = "$name" ] || fail "ProductName is '$(value ProductName)'"
     [ "$(value ProductVersion)" = "$version" ] || fail "ProductVersion is '$(value ProductVersion)'"
     [ "$(value FileVersion)" = "$version" ] || fail "FileVersion is '$(value FileVersion)'"
     [ "$(value OriginalFilename)" = flag-viewer.exe ] || fail "OriginalFilename is '$(value OriginalFilename)'"
     [[ $(value FileDescription) == "$name: "?* ]] || fail "FileDescription is '$(value FileDescription)'"
-    echo "icon:$sizes; version information: $(tr '\n' ' ' <"$pkg_tmp/version.txt")"
+    echo "icon:$sizes; version information: $(tr '\n' ' ' <"$test_tmp/version.txt")"
     ;;
 manifest)
     need wrestool icoutils
-    wrestool -x --raw --type=24 --name=1 "$exe" >"$pkg_tmp/manifest.xml" 2>/dev/null
-    [ -s "$pkg_tmp/manifest.xml" ] || fail "no resource 1 of type RT_MANIFEST"
+    wrestool -x --raw --type=24 --name=1 "$exe" >"$test_tmp/manifest.xml" 2>/dev/null
+    [ -s "$test_tmp/manifest.xml" ] || fail "no resource 1 of type RT_MANIFEST"
     # Read as Windows reads it: XML, its elements in their namespaces.
-    python3 - "$pkg_tmp/manifest.xml" <<'PY' || fail "the manifest is not as declared: $(cat "$pkg_tmp/manifest.xml")"
+    python3 - "$test_tmp/manifest.xml" <<'PY' || fail "the manifest is not as declared: $(cat "$test_tmp/manifest.xml")"
 import sys
 import xml.etree.ElementTree as ET
 
@@ -149,7 +150,7 @@ unaware)
         echo "skipped: $wine_version stretches no program that declares no DPI awareness, so the manifest's effect cannot be seen"
         exit 77
     fi
-    unaware=$pkg_tmp/unaware.exe
+    unaware=$test_tmp/unaware.exe
     # The elements become a comment of the same length: the manifest stays
     # well-formed and the resource its size.
     python3 - "$exe" "$unaware" <<'PY' || fail "no DPI elements to take out of the manifest of $exe"
@@ -164,37 +165,37 @@ assert b"<dpiAware" in m.group(0)
 comment = b"<!--" + b" " * (len(m.group(0)) - 7) + b"-->"
 open(sys.argv[2], "wb").write(data[: m.start()] + comment + data[m.end() :])
 PY
-    wrestool -x --raw --type=24 --name=1 "$unaware" >"$pkg_tmp/manifest.xml" 2>/dev/null
-    ! grep -q '<dpiAware' "$pkg_tmp/manifest.xml" || fail "the copy's manifest still declares DPI awareness"
-    viewer=$pkg_tmp/viewer
+    wrestool -x --raw --type=24 --name=1 "$unaware" >"$test_tmp/manifest.xml" 2>/dev/null
+    ! grep -q '<dpiAware' "$test_tmp/manifest.xml" || fail "the copy's manifest still declares DPI awareness"
+    viewer=$test_tmp/viewer
     printf '#!/bin/sh\nexec %q %q framed-144 %q "$@"\n' "$here/wine-viewer.sh" "$session" "$unaware" >"$viewer"
     chmod +x "$viewer"
     status=0
     FLAG_VIEWER_BIN=$viewer bash "$here/../support/gtest-filtered.sh" "$e2e" \
         'Densities/Scaled.OpensAtTheScreensScaleAndDrawsTheSamePicture/Dpi144' \
-        --gtest_output=xml:"$pkg_tmp/unaware.xml" >"$pkg_tmp/unaware.log" 2>&1 || status=$?
-    cat "$pkg_tmp/unaware.log"
+        --gtest_output=xml:"$test_tmp/unaware.xml" >"$test_tmp/unaware.log" 2>&1 || status=$?
+    cat "$test_tmp/unaware.log"
     [ "$status" -ne 0 ] || fail "without its DPI elements the exe passes the 150 % window test: the manifest's effect is not seen"
     # It failed on the window's size or picture, not for want of a window.
-    grep -q '<failure' "$pkg_tmp/unaware.xml" || fail "the 150 % window test did not run on the copy"
-    ! grep -q 'noWindow' "$pkg_tmp/unaware.xml" || fail "the copy opened no window"
+    grep -q '<failure' "$test_tmp/unaware.xml" || fail "the 150 % window test did not run on the copy"
+    ! grep -q 'noWindow' "$test_tmp/unaware.xml" || fail "the copy opened no window"
     ;;
 malformed_option)
-    pkg_start_xvfb
+    test_start_xvfb
     # GLUT options given without their value. What GLUT says is its own
     # affair; that it says something, and the program nothing, is the
     # program's.
     for option in -display -geometry; do
         started=$(date +%s%N)
         status=0
-        timeout 30 "$session/flag-viewer-framed" "$option" >"$pkg_tmp/out" 2>"$pkg_tmp/err" || status=$?
+        timeout 30 "$session/flag-viewer-framed" "$option" >"$test_tmp/out" 2>"$test_tmp/err" || status=$?
         took=$((($(date +%s%N) - started) / 1000000))
         [ "$status" -ne 124 ] || fail "$option: still running after 30 s (a dialog waiting?)"
         [ "$status" -ne 0 ] || fail "$option: ended with status 0"
         [ "$took" -lt 10000 ] || fail "$option: took $took ms to end"
-        [ -n "$(tr -d '\r\n' <"$pkg_tmp/err")" ] || fail "$option: nothing on standard error"
-        [ ! -s "$pkg_tmp/out" ] || fail "$option: wrote to standard output"
-        echo "$option: status $status after $took ms: $(tr -d '\r' <"$pkg_tmp/err")"
+        [ -n "$(tr -d '\r\n' <"$test_tmp/err")" ] || fail "$option: nothing on standard error"
+        [ ! -s "$test_tmp/out" ] || fail "$option: wrote to standard output"
+        echo "$option: status $status after $took ms: $(tr -d '\r' <"$test_tmp/err")"
     done
     ;;
 zip)
@@ -202,14 +203,14 @@ zip)
     top=flag-viewer-$version-win64
     [ "$listing" = "$(printf '%s\n' "$top/LICENSE.txt" "$top/THIRD-PARTY-NOTICES.txt" "$top/bin/flag-viewer.exe")" ] ||
         fail "the zip holds: $listing"
-    (cd "$pkg_tmp" && cmake -E tar xf "$zip")
-    draws "$pkg_tmp/flag-viewer-$version-win64/bin/flag-viewer.exe"
+    (cd "$test_tmp" && cmake -E tar xf "$zip")
+    draws "$test_tmp/flag-viewer-$version-win64/bin/flag-viewer.exe"
     ;;
 installer)
     wine_env "$session" framed
-    pkg_start_xvfb
-    timeout 120 wine "$installer" /S </dev/null >"$pkg_tmp/install.log" 2>&1 ||
-        fail "the installer failed: $(cat "$pkg_tmp/install.log")"
+    test_start_xvfb
+    timeout 120 wine "$installer" /S </dev/null >"$test_tmp/install.log" 2>&1 ||
+        fail "the installer failed: $(cat "$test_tmp/install.log")"
     drive=$WINEPREFIX/drive_c
     installed="$drive/Program Files/$name"
     [ -f "$installed/bin/flag-viewer.exe" ] || fail "no $installed/bin/flag-viewer.exe"
@@ -222,26 +223,26 @@ installer)
     grep -qa 'flag-viewer\.exe' "${shortcuts[0]}" || fail "the shortcut does not start flag-viewer.exe"
 
     key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$name"
-    reg_values "$key" >"$pkg_tmp/entry"
+    reg_values "$key" >"$test_tmp/entry"
     entry() {
-        awk -F '\t' -v name="$1" '$1 == name { print $2 }' "$pkg_tmp/entry"
+        awk -F '\t' -v name="$1" '$1 == name { print $2 }' "$test_tmp/entry"
     }
     [ "$(entry DisplayName)" = "$name" ] || fail "Apps & features: DisplayName is '$(entry DisplayName)'"
     [ "$(entry DisplayVersion)" = "$version" ] || fail "Apps & features: DisplayVersion is '$(entry DisplayVersion)'"
     [ -n "$(entry Publisher)" ] || fail "Apps & features: no Publisher"
     [[ $(entry UninstallString) == *'Uninstall.exe'* ]] || fail "Apps & features: UninstallString is '$(entry UninstallString)'"
-    echo "Apps & features: $(tr '\t\n' '= ' <"$pkg_tmp/entry")"
+    echo "Apps & features: $(tr '\t\n' '= ' <"$test_tmp/entry")"
 
     draws "$installed/bin/flag-viewer.exe"
 
     # The uninstaller runs a copy of itself from the temporary folder and
     # returns at once, so what it removes is waited for.
-    timeout 60 wine "$installed/Uninstall.exe" /S </dev/null >"$pkg_tmp/uninstall.log" 2>&1 ||
-        fail "the uninstaller failed: $(cat "$pkg_tmp/uninstall.log")"
+    timeout 60 wine "$installed/Uninstall.exe" /S </dev/null >"$test_tmp/uninstall.log" 2>&1 ||
+        fail "the uninstaller failed: $(cat "$test_tmp/uninstall.log")"
     gone() {
         [ ! -e "$installed" ] && [ -z "$(find "$drive" -path '*/Start Menu/Programs/*' -name "$name*")" ]
     }
-    pkg_poll 60 gone || fail "left behind: $(find "$installed" "$drive" -path "*$name*" 2>/dev/null | sort -u)"
+    test_poll 60 gone || fail "left behind: $(find "$installed" "$drive" -path "*$name*" 2>/dev/null | sort -u)"
     [ -z "$(reg_values "$key")" ] || fail "the Apps & features entry is still there"
     ;;
 *)

@@ -26,8 +26,8 @@
 # an Xvfb of the session's own.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
-# shellcheck source=tests/package/lib.sh
-. "$here/../package/lib.sh"
+# shellcheck source=tests/lib.sh
+. "$here/../lib.sh"
 # shellcheck source=tests/windows/wine-env.sh
 . "$here/wine-env.sh"
 
@@ -36,13 +36,15 @@ dir=$2
 run=$dir/run
 modes=(managed-1 managed-2 framed framed-144 framed-192)
 
+# The session's Xvfb, through the tests' launcher, detached: it outlives
+# this script, and stop ends it.
 start_xvfb() {
-    : >"$run/display"
-    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-        3>"$run/display" </dev/null >/dev/null 2>&1 &
-    echo $! >"$run/xvfb.pid"
-    pkg_poll 20 grep -q . "$run/display" || fail "Xvfb did not start"
-    DISPLAY=:$(head -n 1 "$run/display")
+    local said number pid
+    exec {said}< <(exec setsid bash "$here/../support/xvfb.sh" --detached </dev/null 2>/dev/null)
+    read -r number pid <&"$said" || fail "Xvfb did not start"
+    exec {said}<&-
+    echo "$pid" >"$run/xvfb.pid"
+    DISPLAY=:$number
     export DISPLAY
 }
 
@@ -148,7 +150,7 @@ start() {
         fi
         desktops=$(desktop_windows)
         setsid wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-        pkg_poll 30 more_desktop_windows_than "$desktops" || fail "no desktop process in $mode"
+        test_poll 30 more_desktop_windows_than "$desktops" || fail "no desktop process in $mode"
     done
 }
 

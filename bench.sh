@@ -59,17 +59,13 @@ results=$bin/results
 mkdir -p "$results"
 
 # The in-process frames need room for two 2048 x 2048 windows side by side.
-exec 3> >(cat >"$results/xvfb.display")
-Xvfb -displayfd 3 -screen 0 4200x2100x24 -nolisten tcp -noreset >"$results/xvfb.log" 2>&1 &
+# Started by the tests' launcher, which ends it with this script.
+exec {said}< <(exec bash tests/support/xvfb.sh --screen 4200x2100 --log "$results/xvfb.log")
 xvfb=$!
-exec 3>&-
 trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-    [ -s "$results/xvfb.display" ] && break
-    sleep 0.1
-done
-[ -s "$results/xvfb.display" ] || { echo "bench.sh: Xvfb did not start" >&2; exit 1; }
-display=:$(head -n1 "$results/xvfb.display")
+read -r display _ <&"$said" || { echo "bench.sh: Xvfb did not start" >&2; exit 1; }
+exec {said}<&-
+display=:$display
 
 renderer=$(DISPLAY=$display "$bin/bench/flag-viewer-frame-bench" --info)
 {

@@ -4,12 +4,13 @@
 
 # A Wayland test stopped while its session runs leaves nothing behind:
 #
-#   check-killed.sh TEST_PROGRAM SHELL
+#   check-killed.sh TEST_PROGRAM SHELL COMPOSITOR
 #
 # runs the idle case of wayland_session_test in compositor SHELL (Mutter,
-# KWin or Sway) twice, stopped once its viewer runs: by SIGKILL of the test
-# process alone (what an out-of-memory kill does), and by SIGINT to its
-# process group (Ctrl-C in its terminal). After each, within 20 s, no
+# KWin or Sway: a name of compositors.inc), whose program is COMPOSITOR,
+# twice, stopped once its viewer runs: by SIGKILL of the test process alone
+# (what an out-of-memory kill does), and by SIGINT to its process group
+# (Ctrl-C in its terminal). After each, within 20 s, no
 # process of the compositor's group or of the test's runs, the session's
 # folder has gone, and no lock file in /tmp names one of their processes;
 # nor is a stale lock file of this user's left, one planted before each run
@@ -17,7 +18,7 @@
 # as it clears its compositor's. Exits 77, naming it, where the compositor
 # is not installed.
 set -euo pipefail
-program=$1 shell=$2
+program=$1 shell=$2 compositor=$3
 # fail, test_poll and a folder of the check's own, $test_tmp.
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -26,12 +27,6 @@ test_tmp_make
 # shellcheck source=tests/support/x-locks.sh
 . "$(dirname "$0")/../support/x-locks.sh"
 
-case $shell in
-Mutter) compositor=mutter ;;
-KWin) compositor=kwin_wayland ;;
-Sway) compositor=sway ;;
-*) fail "no compositor $shell" ;;
-esac
 command -v "$compositor" >/dev/null || { echo "skipped: no $compositor on the PATH"; exit 77; }
 command -v pgrep >/dev/null || fail "no pgrep (Debian: procps)"
 

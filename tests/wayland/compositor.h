@@ -13,8 +13,8 @@
 // A compositor that can no longer be nested (mutter from 49 on) runs headless
 // instead, with a virtual monitor of the size asked for: then the Xwayland is
 // the only server there is, and both the pixels and the input are its own
-// (see nestedOnX11() in compositor.cpp, where what each compositor can do is
-// decided).
+// (see nestedOnX11() in compositor_start.cpp, where what each compositor can
+// do is decided).
 #pragma once
 
 #include "xsession.h"
@@ -27,7 +27,18 @@
 
 namespace fvtest {
 
-enum class Shell { Mutter, KWin, Sway };
+// The compositors, from their one table.
+enum class Shell {
+#define FLAG_VIEWER_COMPOSITOR(name, program, package) name,
+#include "compositors.inc"
+#undef FLAG_VIEWER_COMPOSITOR
+};
+// Every one of them, in the table's order.
+inline constexpr Shell allShells[] = {
+#define FLAG_VIEWER_COMPOSITOR(name, program, package) Shell::name,
+#include "compositors.inc"
+#undef FLAG_VIEWER_COMPOSITOR
+};
 
 const char* shellName(Shell shell);
 // The program each compositor is, and the Debian package that has it.

@@ -302,7 +302,7 @@ TEST_P(Session, ClosingThroughTheCompositorEndsTheProcessWithStatusZero)
     EXPECT_EQ(viewer->stdoutText(), "");
 }
 
-const auto shells = testing::Values(Shell::Mutter, Shell::KWin, Shell::Sway);
+const auto shells = testing::ValuesIn(allShells);
 
 std::string nameOf(const testing::TestParamInfo<Shell>& i)
 {

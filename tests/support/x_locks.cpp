@@ -5,6 +5,8 @@
 
 #include "program.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -18,9 +20,8 @@ namespace fvtest {
 std::vector<std::string> xLocksOf(const std::vector<pid_t>& processes)
 {
     std::vector<std::string> args{"-c", ". \"$0\" && x_locks_of \"$@\"", FLAG_VIEWER_X_LOCKS};
-    for (const pid_t pid : processes) {
-        args.push_back(std::to_string(pid));
-    }
+    std::transform(processes.begin(), processes.end(), std::back_inserter(args),
+                   [](pid_t pid) { return std::to_string(pid); });
     Program reader(std::vector<std::string>{}, which("sh"), args);
     const std::optional<int> status = reader.waitExit(milliseconds(10000));
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {

@@ -147,17 +147,17 @@ XServer::XServer(int width, int height)
         // The first display whose name this test can hold and whose lock file
         // no running server holds.
         constexpr int displays = 200;
-        for (int display = 0; display < displays && !started; ++display) {
-            held_.fd = holdDisplayName(display);
+        for (int number = 0; number < displays && !started; ++number) {
+            held_.fd = holdDisplayName(number);
             if (held_.fd < 0) {
                 continue;
             }
-            started = startXvfb(":" + std::to_string(display), screen, false);
+            started = startXvfb(":" + std::to_string(number), screen, false);
             if (!started) {
                 close(held_.fd);
                 held_.fd = -1;
             }
-            name_ = ":" + std::to_string(display);
+            name_ = ":" + std::to_string(number);
         }
         if (!started) {
             throw std::runtime_error("Xvfb did not start on any display from :0 to :" +

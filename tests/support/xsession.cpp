@@ -371,17 +371,17 @@ XServer::XServer(int width, int height)
         // The first display whose name this test can hold and whose lock file
         // no running server holds.
         constexpr int displays = 200;
-        for (int display = 0; display < displays && pid_ < 0; ++display) {
-            held_.fd = holdDisplayName(display);
+        for (int number = 0; number < displays && pid_ < 0; ++number) {
+            held_.fd = holdDisplayName(number);
             if (held_.fd < 0) {
                 continue;
             }
-            pid_ = startXvfb(":" + std::to_string(display), screen, false).pid;
+            pid_ = startXvfb(":" + std::to_string(number), screen, false).pid;
             if (pid_ < 0) {
                 close(held_.fd);
                 held_.fd = -1;
             }
-            name_ = ":" + std::to_string(display);
+            name_ = ":" + std::to_string(number);
         }
         if (pid_ < 0) {
             throw std::runtime_error("Xvfb did not start on any display from :0 to :" +

@@ -10,7 +10,8 @@
 #
 # --rounds   interleaved rounds of each measurement (default 15)
 # --build    the build directory (default build/bench)
-# --publish  also copy the plot to docs/performance.png
+# --publish  also copy the plot to docs/performance.png, and the table into
+#            docs/performance.md, between its two markers
 #
 # Everything runs on private X servers or in a headless browser; the user's
 # display is never touched.
@@ -68,8 +69,11 @@ exec {said}<&-
 display=:$display
 
 renderer=$(DISPLAY=$display "$bin/bench/flag-viewer-frame-bench" --info)
+machine="$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),\
+ $(awk '$1 == "MemTotal:" { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo),\
+ $(. /etc/os-release && echo "$PRETTY_NAME"), Linux $(uname -r), $renderer"
 {
-    echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $renderer"
+    echo "machine: $machine"
     echo "rounds: $rounds"
     echo
 } | tee "$results/table.md"
@@ -119,7 +123,22 @@ gnuplot -e "dir='$results'; out='$results/performance.png'" bench/plot.gp
 echo
 echo "table, plot and data: $results"
 if $publish; then
-    mkdir -p docs
     cp "$results/performance.png" docs/performance.png
-    echo "plot copied to docs/performance.png"
+    notes=docs/performance.md
+    begin="<!-- From here to its end marker, ./bench.sh --publish writes the run. -->"
+    end="<!-- The end of what ./bench.sh --publish writes. -->"
+    {
+        echo "From \`./bench.sh --publish\` on $(date -u +%F), at commit" \
+            "$(git describe --always --dirty 2>/dev/null || echo '(none)'), $rounds rounds; $machine."
+        echo
+        grep '^|' "$results/table.md"
+    } >"$results/published.md"
+    awk -v begin="$begin" -v end="$end" -v run="$results/published.md" '
+        $0 == end { skip = 0; found++ }
+        !skip { print }
+        $0 == begin { while ((getline line < run) > 0) print line; skip = 1; found++ }
+        END { exit found == 2 ? 0 : 1 }' "$notes" >"$results/performance.md" ||
+        { echo "bench.sh: $notes lacks the markers of the run's place" >&2; exit 1; }
+    cp "$results/performance.md" "$notes"
+    echo "plot copied to docs/performance.png, and the table to $notes"
 fi

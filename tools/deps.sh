@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 
 # shellcheck shell=bash
-# Installs the Debian packages a task needs, when they are missing.
-# Sourced by run.sh and test.sh: flag_viewer_need PACKAGE...
+# Installs the Debian packages a task needs, when they are missing:
+# flag_viewer_need PACKAGE... Sourced by every script that installs what it
+# needs or reads the package lists and architectures below (git grep
+# tools/deps.sh names them).
 # On a machine without apt it lists what is needed and goes on, so that a
 # build that finds everything elsewhere still works.
 

@@ -27,10 +27,7 @@ release=$(realpath "${1:-build/release}")
 # shellcheck source=tests/repository/lib.sh
 . tests/repository/lib.sh
 
-dscs=("$release"/flag-viewer_*.dsc)
-[ -f "${dscs[0]}" ] || fail "no release in $release: ./build.sh release makes one"
-version=$(sed -n 's/^Version: //p' "${dscs[0]}")
-upstream=${version%-*}
+repo_release_version "$release"
 next=${upstream%.*}.$((${upstream##*.} + 1))
 releases=(12 13 testing)
 

@@ -30,10 +30,7 @@ release=$(realpath "$2")
 # shellcheck source=tests/repository/lib.sh
 . tests/repository/lib.sh
 
-dscs=("$release"/flag-viewer_*.dsc)
-[ -f "${dscs[0]}" ] || fail "no release in $release: ./build.sh release makes one"
-version=$(sed -n 's/^Version: //p' "${dscs[0]}")
-upstream=${version%-*}
+repo_release_version "$release"
 archs=("${FLAG_VIEWER_DEB_ARCHITECTURES[@]}")
 pool=pool/main/f/flag-viewer
 

@@ -19,6 +19,16 @@ set -euo pipefail
 # shellcheck source=tests/lib.sh
 . tests/lib.sh
 
+# repo_release_version RELEASE_DIR: sets version (the Debian one) and
+# upstream from the release's source package.
+repo_release_version() {
+    local dscs=("$1"/flag-viewer_*.dsc)
+    [ -f "${dscs[0]}" ] || fail "no release in $1: ./build.sh release makes one"
+    version=$(sed -n 's/^Version: //p' "${dscs[0]}")
+    # shellcheck disable=SC2034 # for the check that asks
+    upstream=${version%-*}
+}
+
 flag_viewer_need "${FLAG_VIEWER_REPOSITORY_TEST_PACKAGES[@]}"
 repo_tmp=
 flag_viewer_tree_make repo_tmp repository

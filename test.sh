@@ -25,7 +25,8 @@ cd "$(dirname "$0")"
 # tests/stages/CMakeLists.txt adds the tests that run more than this build's
 # own (the release, the builds of their own, the Debian systems).
 stages=(
-    "unit|the handlers and the scene's data, the icons, the installed files and the scripts' helpers, without a display"
+    "unit|the handlers and the scene's data, the icons' pictures and the scripts' helpers, without a display"
+    "package|the installed files (desktop entry, metainfo, man page, icons, hardening), with the distribution's validators"
     "x11|the viewer on private X servers: its window, pictures, controls, high density, robustness, memcheck"
     "wayland|the viewer in mutter, KWin and sway, nested on Xvfb, through their Xwayland"
     "windows|the release's flag-viewer.exe, its installer and zip, under Wine"

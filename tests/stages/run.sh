@@ -101,8 +101,9 @@ systems.apt_locks | systems.no_hosts)
 static.clang_tidy | static.cppcheck)
     # clang-tidy (rules in .clang-tidy) and cppcheck over the program, its
     # tests and its tools, all held to the same rules; any finding fails.
-    # $1: a build with compile_commands.json.
-    db=$1
+    # $1: a build with compile_commands.json, named from here, as the
+    # filters' folders are.
+    db=$(realpath --relative-to=. "$1")
     dirs=(src platform tests tools data/icons bench)
     if [ "$stage" = static.clang_tidy ]; then
         # The compile database comes from g++, whose default is C++17; clang's is not.

@@ -37,7 +37,8 @@ stages=(
     "static|ShellCheck, clang-tidy, cppcheck, reuse lint"
     "bench|one round of ./bench.sh, only to keep it working"
     "clang|the unit and X11 tests built by clang++, warnings as errors (build/test-clang)"
-    "sanitized|the whole suite against the viewer built with ASan and UBSan (build/sanitize)"
+    "sanitized|the Linux tests against the viewer built with ASan and UBSan (build/sanitize)"
+    "mutants|faults planted one at a time in copies of the program, each caught by a test (tools/mutants.py)"
 )
 
 # What the test build is configured and built with, whatever stage runs.

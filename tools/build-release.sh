@@ -16,8 +16,11 @@
 #   flag-viewer-<version>-win64.exe           the Windows installer
 #   flag-viewer-<version>-win64.zip           the portable Windows zip
 #   flag-viewer-<version>-web.tar.gz          the web site, one folder for any static host
-#   and, from tools/publish-release.sh, the apt repository and SHA256SUMS,
-#   all signed with the owners' key when FLAG_VIEWER_SIGNING_KEY names it.
+#   and, from tools/publish-release.sh: the apt repositories apt/ and
+#   apt-debug/ (the -dbgsym packages), flag-viewer.sources for apt, and
+#   SHA256SUMS; signed with the owners' key when FLAG_VIEWER_SIGNING_KEY names
+#   it (the upload, the repositories' InRelease and Release.gpg, and
+#   SHA256SUMS.asc), with its public half as flag-viewer.gpg.
 #
 # The Debian packages are built as Debian builds them: the source package,
 # made from the source tarball, is built by sbuild in a clean Debian 12

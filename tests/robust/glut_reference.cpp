@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: The flag-viewer authors
 // SPDX-License-Identifier: MIT
 
-// A bare GLUT program that starts up as the viewer does: the same calls with
-// the same values, in the same order, up to the event loop, and a frame that
+// A bare GLUT program that starts up as the viewer does at 100 % on a display
+// that stays: the same GLUT calls with the same values, in the same order, up
+// to the event loop (without the viewer's scaling of the window to the
+// screen's density, or its own handler for a lost display), and a frame that
 // only clears the window. Run with a command line and the viewer's name as
 // argv[0], it shows what GLUT itself makes of that line, so the command-line
 // tests need not know GLUT's options or its messages.

@@ -39,8 +39,10 @@ class XServer {
     void kill(); // SIGKILL, as a crash would; the test's own connection is closed first
 
   private:
-    // The socket that holds the display's abstract name (xserver.cpp), closed
-    // once the server has ended, or when the constructor fails.
+    // Where the tests share their network namespace with other X servers
+    // ($FLAG_VIEWER_TEST_SHARED_NETWORK), the socket that holds the display's
+    // abstract name (xserver.cpp): closed once the server has ended, or when
+    // the constructor fails.
     struct HeldName {
         int fd = -1;
         HeldName() = default;

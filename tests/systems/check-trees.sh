@@ -46,10 +46,19 @@ as_namespace_root() {
 # The processes this check started that hold a tree's lock, ended with it.
 holders=()
 end_holders() {
-    local pid
+    local pid state deadline=$((SECONDS + 30))
     for pid in "${holders[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
+    done
+    # A holder that a run left behind is not this shell's child, so wait
+    # returns at once: it has let go of its lock once it is gone, or a
+    # zombie.
+    for pid in "${holders[@]}"; do
+        while state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null) && [ "${state%% *}" != Z ]; do
+            [ "$SECONDS" -lt "$deadline" ] || fail "process $pid did not end in 30 s"
+            sleep 0.1
+        done
     done
     holders=()
 }

@@ -36,8 +36,14 @@ sh -c 'exit 0' &
 ended=$!
 wait "$ended"
 planted=
+# Whether the lock file planted is still there: this user's, naming the ended
+# process. Once it is cleared, another run, of this user's or another's, may
+# plant one of its own at the same path.
+planted_left() {
+    [ -n "$planted" ] && [ -O "$planted" ] && [ "$(x_lock_pid "$planted")" = "$ended" ]
+}
 remove_planted() {
-    [ -z "$planted" ] || rm -f "$planted"
+    ! planted_left || rm -f "$planted"
     test_cleanup
 }
 trap remove_planted EXIT
@@ -52,7 +58,7 @@ viewer_runs() {
 
 nothing_left() {
     ! pgrep -g "$group" >/dev/null && ! pgrep -g "$test_pid" >/dev/null && [ ! -e "$dir" ] &&
-        [ -z "$(x_locks_of "${members[@]}")" ] && [ ! -e "$planted" ]
+        [ -z "$(x_locks_of "${members[@]}")" ] && ! planted_left
 }
 
 for way in KILL INT; do
@@ -80,7 +86,7 @@ for way in KILL INT; do
         ps -o pid,pgid,stat,args -g "$group,$test_pid" >&2 || true
         [ -e "$dir" ] && echo "the session's folder $dir" >&2
         x_locks_of "${members[@]}" >&2
-        [ ! -e "$planted" ] || echo "the stale lock file $planted" >&2
+        ! planted_left || echo "the stale lock file $planted" >&2
         echo "what the test said:" >&2
         cat "$out" >&2
         fail "$shell: a test stopped by SIG$way left its session behind"

@@ -117,7 +117,9 @@ for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
 done
 # One upload for the source and every architecture, as a buildd's uploads
 # add up in the archive.
-mergechanges -f "${changes[@]}"
+# (mergechanges names its temporary files unquoted: a folder of the
+# release's own, by a path relative to the checkout, takes no blank from it.)
+TMPDIR=$trees mergechanges -f "${changes[@]}"
 mv "${changes[0]%/*}/flag-viewer_${deb_version}_multi.changes" "$out/"
 
 say "the Windows installer and zip"

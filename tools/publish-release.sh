@@ -106,15 +106,23 @@ done
 # a .changes lists, so each is signed on its own first, and the .changes'
 # checksums of them brought up to date (changestool) before debsign signs
 # the .dsc and the .changes.
+# debsign names its files and temporary files unquoted in places: it is
+# given them by paths relative to OUT, which take no blank from OUT's path
+# or TMPDIR's, and a temporary folder of its own there.
+debsign_here() {
+    (cd "$out" && mkdir -p .debsign && TMPDIR=.debsign debsign --no-conf -k"$key" --re-sign "$1"; status=$?
+        rm -rf .debsign
+        exit "$status")
+}
 if [ -n "$key" ]; then
     say "signing ${changes##*/}, the .dsc and the .buildinfo files it lists with $key"
     for arch in "${FLAG_VIEWER_DEB_ARCHITECTURES[@]}"; do
-        buildinfo=$out/flag-viewer_${version}_$arch.buildinfo
-        [ -f "$buildinfo" ] || die "no ${buildinfo##*/} in $out"
-        quietly debsign --no-conf -k"$key" --re-sign "$buildinfo"
+        buildinfo=flag-viewer_${version}_$arch.buildinfo
+        [ -f "$out/$buildinfo" ] || die "no $buildinfo in $out"
+        quietly debsign_here "$buildinfo"
     done
     quietly changestool "$changes" updatechecksums
-    quietly debsign --no-conf -k"$key" --re-sign "$changes"
+    quietly debsign_here "${changes##*/}"
 fi
 
 date=${SOURCE_DATE_EPOCH:-$(date -u -d "$(sed -n 's/^Date: //p' "$changes")" +%s)}

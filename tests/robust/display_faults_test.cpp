@@ -127,7 +127,12 @@ class DisplayLostInGlx : public testing::TestWithParam<const char*> {};
 TEST_P(DisplayLostInGlx, EndsTheViewerPromptly)
 {
     XServer x;
-    std::vector<std::string> env{"DISPLAY=" + x.name(), "LD_PRELOAD=" FLAG_VIEWER_LOSE_DISPLAY,
+    // LD_PRELOAD's list is split at blanks, which the build's path may hold:
+    // it names the library alone, and LD_LIBRARY_PATH its folder.
+    const std::string library = FLAG_VIEWER_LOSE_DISPLAY;
+    const std::string::size_type slash = library.rfind('/');
+    std::vector<std::string> env{"DISPLAY=" + x.name(), "LD_LIBRARY_PATH=" + library.substr(0, slash),
+                                 "LD_PRELOAD=" + library.substr(slash + 1),
                                  std::string("FLAG_VIEWER_LOSE_DISPLAY_AT=") + GetParam()};
     // AddressSanitizer's runtime must come first among the libraries; with
     // one preloaded before it, a sanitized viewer is told not to mind.

@@ -189,7 +189,25 @@ cmake --preset windows -B "$out" -DCMAKE_FIND_ROOT_PATH="$freeglut/install" \
     -DFLAG_VIEWER_GLUT_NAME="freeglut $freeglut_version (Debian's source package)" \
     -DFLAG_VIEWER_GLUT_NOTICE="$src/COPYING" -DFLAG_VIEWER_GLUT_BUILD="$freeglut/build" >/dev/null
 cmake --build "$out" --parallel "$(nproc)" >/dev/null
-(cd "$out" && cpack >/dev/null)
+# CPack finds what it packs through a glob of its staging tree, so under a
+# path that holds [, * or ? it packs nothing: an empty zip, and an
+# uninstaller that removes nothing. It stages in a tree of this run's then,
+# under /var/tmp when TMPDIR's path holds one too.
+staging=()
+case "$(realpath "$out")" in
+*[][*?]*)
+    # shellcheck source=tools/trees.sh
+    . tools/trees.sh
+    staging_parent=${TMPDIR:-/var/tmp}
+    case "$staging_parent" in *[][*?]*) staging_parent=/var/tmp ;; esac
+    cpack_tree=
+    TMPDIR=$staging_parent flag_viewer_tree_make cpack_tree cpack
+    flag_viewer_tree_removed_on_exit "$cpack_tree"
+    staging=(-B "$cpack_tree/package")
+    ;;
+esac
+(cd "$out" && cpack "${staging[@]}" >/dev/null)
+[ ${#staging[@]} -eq 0 ] || cp "${staging[1]}"/flag-viewer-*-win64.exe "${staging[1]}"/flag-viewer-*-win64.zip "$out/"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 for file in flag-viewer.exe "flag-viewer-$version-win64.exe" "flag-viewer-$version-win64.zip"; do

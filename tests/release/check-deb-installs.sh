@@ -33,7 +33,10 @@ apt_quietly() {
 # which brings readelf's binutils) and qemu-user for another architecture's.
 tools=(binutils)
 for deb in "$@"; do
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$native" ] || tools+=(dpkg-dev qemu-user-static xvfb x11-utils)
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    # The emulated processor's check builds its probe with the architecture's
+    # cross compiler (tests/arm/check-emulated.sh).
+    [ "$arch" = "$native" ] || tools+=(dpkg-dev qemu-user-static xvfb x11-utils "crossbuild-essential-$arch")
 done
 flag_viewer_need "${tools[@]}"
 

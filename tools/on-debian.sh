@@ -329,7 +329,7 @@ fi
 # SIGKILL as its parent dies (setpriv --pdeathsig), unless that parent had
 # died already before it could ask for it, when it ends at once.
 signalled=
-# shellcheck disable=SC2317 # run by the traps below
+# shellcheck disable=SC2317,SC2329 # run by the traps below (SC2329 in newer ShellChecks)
 stop() {
     signalled=$1
     kill -KILL "$namespace" 2>/dev/null || true

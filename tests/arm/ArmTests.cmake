@@ -53,8 +53,11 @@ foreach(arch IN LISTS FLAG_VIEWER_ARM_ARCHITECTURES)
     # least processor, running the package's binary, which it ends with the
     # binary's own status.
     set(runner ${CMAKE_CURRENT_BINARY_DIR}/arm/${arch}/flag-viewer)
+    # (Single-quoted for the shell, since the checkout's path may hold blanks.)
+    string(REPLACE "'" "'\\''" quoted_qemu "${FLAG_VIEWER_QEMU_${arch}}")
+    string(REPLACE "'" "'\\''" quoted_root "${root}")
     file(GENERATE OUTPUT ${runner}
-        CONTENT "#!/bin/sh\nexec ${FLAG_VIEWER_QEMU_${arch}} -cpu ${arm_baseline} ${root}/usr/bin/flag-viewer \"$@\"\n"
+        CONTENT "#!/bin/sh\nexec '${quoted_qemu}' -cpu ${arm_baseline} '${quoted_root}/usr/bin/flag-viewer' \"$@\"\n"
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set(emulated
         LABELS ${arch}

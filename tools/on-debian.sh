@@ -295,9 +295,12 @@ git rev-parse --verify --quiet HEAD >/dev/null || {
     exit 1
 }
 # mmdebstrap to make the system and mount for the file systems it is given
-# (a minimal Debian has neither); a normal user's namespaces take uidmap.
+# (a minimal Debian has neither); a normal user's namespaces take uidmap;
+# pivot_root, to enter the system, is util-linux's up to Debian 13 and
+# util-linux-extra's after.
 needs=(mmdebstrap mount)
 [ "$(id -u)" -eq 0 ] || needs+=(uidmap)
+PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v pivot_root >/dev/null || needs+=(util-linux-extra)
 flag_viewer_need "${needs[@]}"
 flag_viewer_namespace_check on-debian.sh || exit 1
 flag_viewer_trees_clean || true

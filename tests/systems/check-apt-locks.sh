@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 
 # A second apt run waits for the first: with each of apt's locks held by
-# another process for a while, tools/deps.sh's flag_viewer_need waits, says
+# another process until it says that it waits for it, tools/deps.sh's flag_viewer_need
 # what it waits for, then installs; with a lock never given up, it gives up
 # at its time limit ($FLAG_VIEWER_APT_WAIT), says so, and fails:
 #
@@ -22,7 +22,7 @@ cd "$(dirname "$0")/../.."
 [ "$(id -u)" -eq 0 ] || fail "run as root in a Debian system of its own: tools/on-debian.sh 12 $0"
 # Python's lockf takes a lock as apt's own fcntl does.
 flag_viewer_need python3
-package=hello hold=5 limit=3
+package=hello limit=3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -48,17 +48,29 @@ with open(sys.argv[1], "a") as lock:
 
 # The lock, and what takes it: apt-get update the package lists', apt-get
 # install the downloaded archives' and dpkg's own.
+# Each lock is held until the install has said that it waits for it, however
+# long the steps before take on a loaded machine, then let go.
 for lock in /var/lib/apt/lists/lock /var/cache/apt/archives/lock /var/lib/dpkg/lock-frontend; do
     ! installed || flag_viewer_apt_get purge -y -qq "$package" >/dev/null
-    hold "$lock" "$hold"
-    start=$(date +%s)
-    flag_viewer_need "$package" 2>"$tmp/log" || { cat "$tmp/log" >&2; fail "with $lock held, $package was not installed"; }
-    took=$(($(date +%s) - start))
-    wait "$holder"
+    hold "$lock" 600
+    : >"$tmp/log"
+    flag_viewer_need "$package" 2>"$tmp/log" &
+    need=$!
+    deadline=$((SECONDS + 300))
+    until grep -qF "waiting for another apt run to end ($lock" "$tmp/log"; do
+        if ! kill -0 "$need" 2>/dev/null; then
+            cat "$tmp/log" >&2
+            fail "with $lock held, the install ended without saying that it waited for it"
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || fail "with $lock held, the install said nothing of it in 300 s"
+        sleep 0.1
+    done
+    ! installed || fail "with $lock held, $package was installed"
+    kill "$holder"
+    wait "$holder" 2>/dev/null || true
+    wait "$need" || { cat "$tmp/log" >&2; fail "with $lock let go, $package was not installed"; }
     installed || fail "$package is not installed"
-    [ "$took" -ge $((hold - 1)) ] || fail "with $lock held for $hold s, the install took $took s: it did not wait"
-    grep -qF "$lock" "$tmp/log" || { cat "$tmp/log" >&2; fail "it never said it waited for $lock"; }
-    echo "ok: with $lock held for $hold s, it waited ($(grep -m 1 -F "$lock" "$tmp/log")), then installed $package in $took s" >&2
+    echo "ok: with $lock held, it waited ($(grep -m 1 -F "$lock" "$tmp/log")), then installed $package once it was let go" >&2
 done
 flag_viewer_apt_get purge -y -qq "$package" >/dev/null
 

@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: MIT
 
 # A second apt run waits for the first: with each of apt's locks held by
-# another process until it says that it waits for it, tools/deps.sh's flag_viewer_need
-# what it waits for, then installs; with a lock never given up, it gives up
+# another process, tools/deps.sh's flag_viewer_need waits and says what it
+# waits for (the lock is held until it has said so), then installs once the
+# lock is let go; with a lock never given up, it gives up
 # at its time limit ($FLAG_VIEWER_APT_WAIT), says so, and fails:
 #
 #   tests/systems/check-apt-locks.sh

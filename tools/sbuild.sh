@@ -74,8 +74,11 @@ flag_viewer_sbuild() {
     printf "\$unshare_tmpdir_template = '%s';\n1;\n" "${template//\'/\\\'}" >"$config"
     [ "$arch" = "$flag_viewer_sbuild_arch" ] || host=(--host="$arch")
     # Without the caller's SOURCE_DATE_EPOCH, which sbuild would pass on: the
-    # packages' times are the changelog entry's, as in anyone's build.
-    (cd "$out" && env -u SOURCE_DATE_EPOCH SBUILD_CONFIG="$config" sbuild --chroot-mode=unshare --chroot="$dir/$suite-$flag_viewer_sbuild_arch.tar.zst" \
+    # packages' times are the changelog entry's, as in anyone's build. And
+    # off any clock that faketime gives the caller (the reproducibility
+    # check's): the build takes no time from it, and in Debian testing sbuild
+    # under faketime never ended.
+    (cd "$out" && env -u SOURCE_DATE_EPOCH -u LD_PRELOAD -u FAKETIME -u FAKE_UTIME SBUILD_CONFIG="$config" sbuild --chroot-mode=unshare --chroot="$dir/$suite-$flag_viewer_sbuild_arch.tar.zst" \
         --dist="$suite" "${host[@]}" --arch-any --no-arch-all --nolog --no-run-lintian --no-run-piuparts \
         --no-run-autopkgtest "$dsc")
 }

@@ -37,7 +37,10 @@ flag_viewer_sbuild_chroot() {
     if [ ! -s "$tarball" ]; then
         echo "flag-viewer: making sbuild's Debian $suite chroot, $tarball" >&2
         # (mmdebstrap tells a tarball by its name's ending.)
-        TMPDIR=$dir mmdebstrap --quiet --mode=unshare --variant=buildd "$suite" "$dir/new-${tarball##*/}" ||
+        # Off any clock that faketime gives the caller, as sbuild below: apt
+        # takes the archive's dates by the real one.
+        env -u LD_PRELOAD -u FAKETIME -u FAKE_UTIME TMPDIR="$dir" \
+            mmdebstrap --quiet --mode=unshare --variant=buildd "$suite" "$dir/new-${tarball##*/}" ||
             { exec {lock}>&-; return 1; }
         mv "$dir/new-${tarball##*/}" "$tarball"
     fi
